@@ -1,0 +1,83 @@
+#include "editors/filling/ownertag.h"
+
+#include <string>
+#include <vector>
+
+#include "editors/frame.h"
+#include "radata/number.h"
+
+namespace editors::filling {
+
+using radata::BoundedText;
+
+namespace {
+
+constexpr Banner kBanner{" OWNERTAG ", "  from a blank to a name of choice.", 1, 0};
+
+void ShowUsage(EditorRun& run) {
+  host::Console& console = run.runtime.console();
+  for (std::string_view line : {
+           "",
+           "  Usage - OWNERTAG {/U:Lou_Draper} {/A:filearea(s)}",
+           "",
+           "    With no parameters, OWNERTAG will go through all areas changing",
+           "   blank ownertags into the sysops name.  ",
+           "",
+           "    Use of /U: will result in the ownertag be set to what follows ",
+           "   the colon with the underscores replaced by spaces.",
+           "",
+           "    Use of /A: will result in the area following the colon to be searched",
+           "   and affected.",
+           "",
+       }) {
+    console.WriteLine(line);
+  }
+  host::Runtime::Exit(0);
+}
+
+/// The text after an option's first three characters, whatever they are.
+BoundedText OptionValue(const BoundedText& parameter) { return parameter.DropFirst(3); }
+
+void Fill(EditorRun& run) {
+  WriteBanner(run, kBanner);
+  StartUp(run);
+  BoundedText FillName(run.ConfigRecord.SysopName());
+  run.AllAreas = true;
+
+  const AreaEditor editor{
+      [&](std::uint16_t area) {
+        ShowStatusLine(run, run.StatusRow,
+                       "Processing Area : " + radata::AreaNumberText(area) + " with name : " + FillName.str());
+      },
+      [&](radata::FileHeaderRecord& record) {
+        if (!record.UploaderEmpty()) return false;
+        record.StoreUploader(FillName);
+        return true;
+      },
+  };
+
+  std::vector<BoundedText> parameters = radata::ProgramParameters(run.runtime);
+  for (const BoundedText& parameter : parameters) {
+    if (parameter.Contains("?")) ShowUsage(run);
+  }
+  for (const BoundedText& parameter : parameters) {
+    if (parameter.Contains("/U:") || parameter.Contains("/u:")) {
+      FillName = OptionValue(parameter);
+      FillName.ReplaceAll('_', ' ');
+    }
+    if (parameter.Contains("/A:") || parameter.Contains("/a:")) {
+      auto area = static_cast<std::uint16_t>(radata::ReadWholeNumber(OptionValue(parameter)));
+      if (area != 0) {
+        run.AllAreas = false;
+        ProcessArea(run, editor, area);
+      }
+    }
+  }
+  if (run.AllAreas) WalkAllAreas(run, editor);
+}
+
+}  // namespace
+
+int RunOwnertag(host::Host& host) { return RunEditor(host, Fill); }
+
+}  // namespace editors::filling

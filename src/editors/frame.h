@@ -1,0 +1,65 @@
+// The frame that tag_wipe and ownertag share: banner, start-up, the
+// per-area rewrite scan, the walk over every area and the end of a run.
+// Each program hands the frame its status display and its record rule.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "host/runtime.h"
+#include "radata/ra_files.h"
+#include "radata/records.h"
+#include "radata/text.h"
+
+namespace editors {
+
+/// The global state of one editor run.
+struct EditorRun {
+  explicit EditorRun(host::Runtime& runtime) : runtime(runtime) {}
+
+  host::Runtime& runtime;
+  radata::BoundedText SystemPath;
+  radata::ConfigRecord ConfigRecord;
+  radata::EditorPaths Paths;
+  int StatusRow = 1;
+  bool AllAreas = false;
+  radata::FileAreaRecord AreaRecord;
+  radata::FileHeaderRecord HeaderRecord;
+};
+
+/// What differs between the two banners.
+struct Banner {
+  std::string_view programName;  ///< " TAG_WIPE " or " OWNERTAG "
+  std::string_view thirdLine;
+  int emptyLines;
+  int statusRowBack;  ///< StatusRow is the cursor row after the empty lines, minus this
+};
+
+/// What a program hands ProcessArea.
+struct AreaEditor {
+  /// Shows the status lines for one area.
+  std::function<void(std::uint16_t area)> showStatus;
+  /// Applies the program's rule to a record read without failure; true when
+  /// the record is to be written back.
+  std::function<bool(radata::FileHeaderRecord& record)> applyRule;
+};
+
+/// Writes the banner and records StatusRow.
+void WriteBanner(EditorRun& run, const Banner& banner);
+/// Finds the system directory and loads CONFIG.RA (fatal stops included).
+void StartUp(EditorRun& run);
+/// Writes one status line in place on row: column 1, cleared, no line end.
+void ShowStatusLine(EditorRun& run, int row, std::string_view text);
+/// The status display and the rewrite scan of one area's header file.
+void ProcessArea(EditorRun& run, const AreaEditor& editor, std::uint16_t area);
+/// ProcessArea for each area in use, in FILES.RA order.
+void WalkAllAreas(EditorRun& run, const AreaEditor& editor);
+
+/// Runs an editor: the program body, then the closing line end; returns
+/// the exit code.
+int RunEditor(host::Host& host, const std::function<void(EditorRun&)>& program);
+
+}  // namespace editors

@@ -1,0 +1,68 @@
+// The text console: DOS-style output in code page 437 on a modern
+// terminal, or a predictable byte stream when the output is not a screen.
+//
+// Screen mode (standard output is a terminal that answers the cursor
+// position report): rows are real, moving and clearing use ANSI sequences.
+// Stream mode: no control sequence is ever written; moving to column 1 of a
+// row ends the current line when it holds text, clearing writes nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace host {
+
+class Runtime;
+
+class Console {
+ public:
+  Console(Host& host, Runtime& runtime);
+
+  /// Writes text (code page 437) with no line end. Stop-on-failure.
+  void Write(std::string_view text, std::source_location where = std::source_location::current());
+  /// Writes text and a line end. Stop-on-failure.
+  void WriteLine(std::string_view text = {}, std::source_location where = std::source_location::current());
+  /// Writes a line whose write failures are ignored (the error box).
+  void WriteLineIgnoringFailures(std::string_view text = {});
+
+  /// The cursor row, counted from 1 at the top.
+  int CursorRow();
+  /// Moves the cursor to column 1 of row. Stop-on-failure.
+  void MoveToRow(int row, std::source_location where = std::source_location::current());
+  /// Clears from the cursor to the end of the line. Stop-on-failure.
+  void ClearToEndOfLine(std::source_location where = std::source_location::current());
+  /// Reads one key without echo and without Enter; Ctrl-C ends the program.
+  std::uint8_t ReadKey(std::source_location where = std::source_location::current());
+
+  /// True when the line the cursor stands on holds text written by us.
+  bool LineHoldsText() const { return lineHoldsText_; }
+
+  /// Writes the runtime error report as a line of its own (a line end
+  /// first when the current line holds text), ignoring write failures.
+  void WriteStopReport(std::string_view text);
+
+  bool ScreenMode();
+
+ private:
+  enum class FailureRule { kStop, kIgnore };
+  void Emit(std::string_view text, bool lineEnd, FailureRule rule, const std::source_location& where);
+  void Track(std::string_view text, bool lineEnd);
+  void Send(std::string_view bytes, FailureRule rule, const std::source_location& where);
+  void NoticeBreak();
+  [[noreturn]] void CtrlBreak();
+  std::string Render(std::string_view text);
+
+  Host& host_;
+  Runtime& runtime_;
+  std::optional<bool> screen_;
+  bool lineHoldsText_ = false;
+  int streamRow_ = 1;
+  bool inBreak_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,81 @@
+// Files of fixed-size records and text files, with the two failure rules:
+// a stop-on-failure operation ends the program when it fails; a tolerant
+// one leaves its error pending for the next Runtime::IoResult(), a later
+// failure replacing it. Any operation on a file that is not open fails
+// with 103.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+#include "host/runtime.h"
+
+namespace host {
+
+class RecordFile {
+ public:
+  explicit RecordFile(Runtime& runtime) : runtime_(runtime) {}
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  /// Opens an existing file of recordSize-byte records for reading and writing.
+  void Open(std::string_view path, std::size_t recordSize, OnFailure onFailure,
+            std::source_location where = std::source_location::current());
+  /// Positions at record index.
+  void Seek(std::uint32_t index, OnFailure onFailure,
+            std::source_location where = std::source_location::current());
+  /// Reads one whole record at the position; fewer bytes fail with 100.
+  void Read(std::span<std::uint8_t> record, OnFailure onFailure,
+            std::source_location where = std::source_location::current());
+  /// Writes one whole record at the position.
+  void Write(std::span<const std::uint8_t> record, OnFailure onFailure,
+             std::source_location where = std::source_location::current());
+  /// True when the position is at or past the file's length. A failed test
+  /// under the tolerant rule answers true, so no loop runs on.
+  bool Eof(OnFailure onFailure, std::source_location where = std::source_location::current());
+  void Close(OnFailure onFailure, std::source_location where = std::source_location::current());
+
+  bool IsOpen() const { return handle_ != kNoFile; }
+
+ private:
+  Runtime& runtime_;
+  FileHandle handle_ = kNoFile;
+  std::size_t recordSize_ = 0;
+};
+
+/// A text file; every operation is stop-on-failure.
+class TextFile {
+ public:
+  explicit TextFile(Runtime& runtime) : runtime_(runtime) {}
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
+
+  /// Creates the file new, emptying an existing one.
+  void Create(std::string_view path, std::source_location where = std::source_location::current());
+  /// Creates the file only when no file of that name exists; returns false,
+  /// with nothing opened, when one does.
+  bool CreateNew(std::string_view path, std::source_location where = std::source_location::current());
+  void OpenRead(std::string_view path, std::source_location where = std::source_location::current());
+  /// Opens for appending, first cutting an end-of-file mark near the end.
+  void OpenAppend(std::string_view path, std::source_location where = std::source_location::current());
+  /// Reads the next line, at most maxLength characters of it (the rest of a
+  /// longer line is skipped); past the end of the file an empty line.
+  std::string ReadLine(std::size_t maxLength = 255,
+                       std::source_location where = std::source_location::current());
+  /// Writes text and CR LF.
+  void WriteLine(std::string_view text, std::source_location where = std::source_location::current());
+  void Close(std::source_location where = std::source_location::current());
+
+ private:
+  Runtime& runtime_;
+  FileHandle handle_ = kNoFile;
+};
+
+}  // namespace host

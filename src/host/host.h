@@ -1,0 +1,132 @@
+// The seam between the programs and the machine they run on.
+//
+// Everything above this interface speaks DOS: paths with drive letters and
+// backslashes, DOS error numbers, console rows. The real implementation
+// (PosixHost) maps that onto Linux; tests put a fake or a fault-injecting
+// host underneath the unchanged program logic.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+/// A DOS error number; 0 means success.
+using DosError = int;
+
+namespace dos_error {
+constexpr DosError kNone = 0;
+constexpr DosError kFileNotFound = 2;
+constexpr DosError kPathNotFound = 3;
+constexpr DosError kTooManyOpenFiles = 4;
+constexpr DosError kAccessDenied = 5;
+/// Any host error that has no DOS counterpart of its own.
+constexpr DosError kGeneralFailure = 31;
+/// An exclusive create found the name taken.
+constexpr DosError kFileExists = 80;
+constexpr DosError kReadPastEnd = 100;
+constexpr DosError kDiskFull = 101;
+constexpr DosError kFileNotOpen = 103;
+constexpr DosError kWriteProtected = 150;
+constexpr DosError kDeviceWriteFault = 160;
+constexpr DosError kDeviceReadFault = 161;
+constexpr DosError kDeviceFault = 162;
+}  // namespace dos_error
+
+/// Handle of an open file, issued by the host.
+using FileHandle = int;
+constexpr FileHandle kNoFile = -1;
+
+struct DateTime {
+  int year = 0;
+  int month = 0;      ///< 1..12
+  int day = 0;        ///< 1..31
+  int dayOfWeek = 0;  ///< 0 = Sunday .. 6 = Saturday
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+/// How a text file is created.
+enum class CreateMode {
+  kTruncate,   ///< empty an existing file of that name, or make a new one
+  kExclusive,  ///< fail with kFileExists when the name is taken
+};
+
+/// The console's character set, judged from the locale.
+enum class Charset { kBytes, kUtf8 };
+
+/// Every service the programs take from the machine. File operations
+/// return a DOS error number and leave outputs untouched on failure.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // --- Process -----------------------------------------------------------
+  /// The environment entry with exactly this name, or nothing.
+  virtual std::optional<std::string> Environment(std::string_view name) = 0;
+  /// The command-line parameters (without the program name), as bytes in
+  /// the program's code page.
+  virtual std::vector<std::string> Parameters() = 0;
+  /// The local date and time.
+  virtual DateTime Now() = 0;
+
+  // --- Names -------------------------------------------------------------
+  /// Directory search used as an existence test: true when an entry of any
+  /// kind matches; the last component may hold the wildcards * and ?.
+  virtual bool FindFirst(std::string_view dosPath) = 0;
+  /// The full path of a name: current drive and directory in front of a
+  /// relative name. A path that is already absolute comes back unchanged.
+  virtual std::string FullPath(std::string_view dosPath) = 0;
+
+  // --- Files -------------------------------------------------------------
+  /// Opens an existing file for reading and writing, positioned at 0.
+  virtual DosError OpenReadWrite(std::string_view dosPath, FileHandle& file) = 0;
+  /// Creates a text file for writing.
+  virtual DosError Create(std::string_view dosPath, CreateMode mode, FileHandle& file) = 0;
+  /// Opens an existing text file for reading.
+  virtual DosError OpenRead(std::string_view dosPath, FileHandle& file) = 0;
+  /// Opens an existing text file for appending. When its last 128 bytes
+  /// hold an end-of-file mark (26), the file is first cut at the first one.
+  virtual DosError OpenAppend(std::string_view dosPath, FileHandle& file) = 0;
+  /// Sets the byte position.
+  virtual DosError Seek(FileHandle file, std::uint64_t position) = 0;
+  /// Reads up to size bytes at the position, continuing split transfers;
+  /// done tells how many arrived. Fewer than size with no error means the
+  /// file ended. After a device error that read nothing the position
+  /// moves past the bytes asked for.
+  virtual DosError Read(FileHandle file, std::uint8_t* data, std::size_t size, std::size_t& done) = 0;
+  /// Writes all size bytes at the position, or fails.
+  virtual DosError Write(FileHandle file, const std::uint8_t* data, std::size_t size) = 0;
+  /// True when the position is at or past the file's length.
+  virtual DosError AtEnd(FileHandle file, bool& atEnd) = 0;
+  /// Reads one line of a text file (LF ends it, a CR before the LF is
+  /// dropped); atEnd is set, with an empty line, when no line is left.
+  virtual DosError ReadLine(FileHandle file, std::string& line, bool& atEnd) = 0;
+  /// Writes text followed by CR LF in one piece, so the line reaches the file
+  /// whole when the call returns.
+  virtual DosError WriteLine(FileHandle file, std::string_view text) = 0;
+  virtual DosError Close(FileHandle file) = 0;
+
+  // --- Console -----------------------------------------------------------
+  /// Writes bytes to the standard output at once.
+  virtual DosError ConsoleWrite(std::string_view bytes) = 0;
+  /// True when the standard output is a terminal.
+  virtual bool ConsoleIsTerminal() = 0;
+  /// Asks the terminal for the cursor row (1 = top); nothing when no
+  /// answer comes in time.
+  virtual std::optional<int> QueryCursorRow() = 0;
+  virtual Charset ConsoleCharset() = 0;
+  /// Reads one key from the standard input, without echo and without
+  /// waiting for Enter. An escape sequence comes back as one key (27);
+  /// the end of the input comes back as 0.
+  virtual DosError ReadKey(std::uint8_t& key) = 0;
+  /// True once when Ctrl-C (SIGINT) has arrived since the last call.
+  virtual bool TakeBreak() = 0;
+};
+
+}  // namespace host

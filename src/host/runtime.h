@@ -1,0 +1,65 @@
+// The run of one program: its host, its console, the pending error of
+// tolerant file operations, and the one road out of the program.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <source_location>
+#include <string>
+
+#include "host/console.h"
+#include "host/host.h"
+
+namespace host {
+
+/// What a file operation does when it fails.
+enum class OnFailure {
+  kStop,      ///< write the runtime error report and end with the error number
+  kTolerate,  ///< leave the error pending for the next IoResult()
+};
+
+/// Thrown to end the program; caught only by RunProgram.
+struct ProgramExit {
+  int code;
+};
+
+/// A call site, encoded as the "SSSS:OOOO" place of a runtime error report.
+struct Place {
+  std::uint16_t segment;
+  std::uint16_t offset;
+  static Place Of(const std::source_location& where);
+};
+
+class Runtime {
+ public:
+  explicit Runtime(Host& host);
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Host& host() { return host_; }
+  Console& console() { return console_; }
+
+  /// Reads and clears the pending error of tolerant operations.
+  DosError IoResult();
+
+  /// Applies the failure rule to the outcome of one file operation.
+  void Check(DosError error, OnFailure onFailure, const std::source_location& where);
+
+  /// Writes "Runtime error NNN at SSSS:OOOO." on a line of its own and
+  /// ends the program with exit code NNN.
+  [[noreturn]] void StopOnFailure(DosError error, const std::source_location& where);
+
+  /// Ends the program with this exit code, writing nothing.
+  [[noreturn]] static void Exit(int code);
+
+ private:
+  Host& host_;
+  Console console_;
+  DosError pending_ = dos_error::kNone;
+};
+
+/// Runs a program's body and returns its exit code: 0 when the body
+/// returns, or the code of the ProgramExit that ended it.
+int RunProgram(Host& host, const std::function<void(Runtime&)>& body);
+
+}  // namespace host

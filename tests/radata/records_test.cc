@@ -1,0 +1,78 @@
+#include "radata/records.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace radata {
+namespace {
+
+std::array<std::uint8_t, FileHeaderRecord::kSize> Patterned() {
+  std::array<std::uint8_t, FileHeaderRecord::kSize> bytes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0xA0 + i % 31);
+  return bytes;
+}
+
+TEST(TextField, StoreWritesLengthAndCharactersOnly) {
+  FileHeaderRecord record;
+  record.bytes = Patterned();
+  auto before = record.bytes;
+  record.StoreUploader("Lou Draper");
+  EXPECT_EQ(record.Uploader(), "Lou Draper");
+  for (std::size_t i = 0; i < record.bytes.size(); ++i) {
+    if (i >= 21 && i <= 31) continue;
+    EXPECT_EQ(record.bytes[i], before[i]) << "offset " << i;
+  }
+}
+
+TEST(TextField, StoreCutsAtTheFieldsMaximum) {
+  FileHeaderRecord record;
+  record.bytes = Patterned();
+  auto before = record.bytes;
+  record.StoreUploader(std::string(40, 'N'));
+  EXPECT_EQ(record.bytes[21], 35);
+  EXPECT_EQ(record.Uploader(), std::string(35, 'N'));
+  EXPECT_TRUE(std::equal(record.bytes.begin() + 57, record.bytes.end(), before.begin() + 57));
+}
+
+TEST(TextField, BlankingSetsOnlyTheLengthByte) {
+  FileHeaderRecord record;
+  record.bytes = Patterned();
+  record.StoreUploader("Ann");
+  auto before = record.bytes;
+  record.BlankUploader();
+  EXPECT_TRUE(record.UploaderEmpty());
+  EXPECT_EQ(record.bytes[21], 0);
+  before[21] = 0;
+  EXPECT_EQ(record.bytes, before);
+}
+
+TEST(TextField, OverlongLengthReadsOnButNeverPastTheRecord) {
+  FileHeaderRecord header;
+  header.bytes = Patterned();
+  header.bytes[21] = 255;
+  EXPECT_EQ(header.Uploader().size(), FileHeaderRecord::kSize - 22);
+
+  FileAreaRecord area;
+  area.bytes.fill('p');
+  area.bytes[46] = 200;
+  EXPECT_EQ(area.AreaPath(), std::string(121, 'p'));
+  area.bytes[4] = 50;
+  EXPECT_EQ(area.AreaName().size(), 50u);
+}
+
+TEST(Fields, FileSizeIsSignedLittleEndian) {
+  FileHeaderRecord record;
+  record.bytes[13] = 0x4E;
+  record.bytes[14] = 0x46;
+  record.bytes[15] = 0x05;
+  record.bytes[16] = 0x00;
+  EXPECT_EQ(record.FileSize(), 345678);
+  record.bytes[16] = 0x80;
+  EXPECT_LT(record.FileSize(), 0);
+}
+
+}  // namespace
+}  // namespace radata

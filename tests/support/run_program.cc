@@ -1,0 +1,196 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace support {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// Both ends close on exec; the child's dup2 copies do not.
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  Pipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    read = fds[0];
+    write = fds[1];
+  }
+  ~Pipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  void CloseRead() {
+    if (read >= 0) close(read);
+    read = -1;
+  }
+  void CloseWrite() {
+    if (write >= 0) close(write);
+    write = -1;
+  }
+};
+
+[[noreturn]] void ChildFails(int reportFd) {
+  const int error = errno;
+  [[maybe_unused]] const ssize_t ignored = ::write(reportFd, &error, sizeof error);
+  _exit(127);
+}
+
+/// After fork: only async-signal-safe calls until exec.
+[[noreturn]] void RunChild(const std::string& exe, char* const* argv, char* const* envp, const std::string& cwd,
+                           const Pipe& in, const Pipe& out, const Pipe& err, const Pipe& report) {
+  setsid();  // no controlling terminal, and a process group of its own to kill
+  if (dup2(in.read, 0) < 0 || dup2(out.write, 1) < 0 || dup2(err.write, 2) < 0) ChildFails(report.write);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &standard, nullptr);  // the test process ignores it; exec would keep that
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0) ChildFails(report.write);
+  execve(exe.c_str(), argv, envp);
+  ChildFails(report.write);
+}
+
+std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+bool ReadSome(int fd, std::string& into) {
+  char buffer[65536];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    into.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+  return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const Environment& env,
+                     const std::string& cwd, const std::string& stdinBytes, std::chrono::milliseconds timeout) {
+  // A child that stops reading its input must give us an error, not a signal.
+  signal(SIGPIPE, SIG_IGN);
+
+  // A relative program path means one relative to us, not to the child's cwd.
+  const std::string program = exe.find('/') == std::string::npos ? exe : std::filesystem::absolute(exe).string();
+  std::vector<std::string> argStrings{exe};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<std::string> envStrings;
+  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+  const std::vector<char*> argv = NullTerminated(argStrings);
+  const std::vector<char*> envp = NullTerminated(envStrings);
+
+  Pipe in, out, err, report;
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) RunChild(program, argv.data(), envp.data(), cwd, in, out, err, report);
+
+  in.CloseRead();
+  out.CloseWrite();
+  err.CloseWrite();
+  report.CloseWrite();
+  int childError = 0;
+  ssize_t reported;
+  do {
+    reported = ::read(report.read, &childError, sizeof childError);
+  } while (reported < 0 && errno == EINTR);
+  if (reported == static_cast<ssize_t>(sizeof childError)) {
+    waitpid(pid, nullptr, 0);
+    throw std::runtime_error("cannot run " + exe + " in " + cwd + ": " + std::strerror(childError));
+  }
+
+  RunResult result;
+  std::size_t fed = 0;
+  if (stdinBytes.empty()) in.CloseWrite();
+  else fcntl(in.write, F_SETFL, O_NONBLOCK);
+
+  const Clock::time_point deadline = Clock::now() + timeout;
+  int status = 0;
+  bool exited = false;
+  while (true) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (in.write >= 0) fds[count++] = {in.write, POLLOUT, 0};
+    if (out.read >= 0) fds[count++] = {out.read, POLLIN, 0};
+    if (err.read >= 0) fds[count++] = {err.read, POLLIN, 0};
+    if (count == 0) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        exited = true;
+        break;
+      }
+      if (Clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    if (poll(fds, count, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+      throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == in.write) {
+        const ssize_t n = ::write(in.write, stdinBytes.data() + fed, stdinBytes.size() - fed);
+        if (n > 0) fed += static_cast<std::size_t>(n);
+        if ((n < 0 && errno != EAGAIN && errno != EINTR) || fed == stdinBytes.size()) in.CloseWrite();
+      } else if (fds[i].fd == out.read) {
+        if (!ReadSome(out.read, result.out)) out.CloseRead();
+      } else if (!ReadSome(err.read, result.err)) {
+        err.CloseRead();
+      }
+    }
+  }
+
+  if (!exited) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    throw std::runtime_error(exe + " still ran after " + std::to_string(timeout.count()) +
+                             " ms and was killed\n--- stdout:\n" + result.out + "\n--- stderr:\n" + result.err);
+  }
+  if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+    result.exitCode = 128 + result.signal;
+  }
+  return result;
+}
+
+std::string FindInPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(start, end - start);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+}  // namespace support

@@ -1,0 +1,36 @@
+// Runs a program the way a user's shell would, but with nothing left to
+// chance: the whole environment, the current directory and the standard
+// input are given, standard output and error are captured, and the child
+// has no controlling terminal.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace support {
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int exitCode = -1;  ///< the exit status, or 128 + the signal that ended the child
+  int signal = 0;     ///< the signal that ended the child, 0 when it exited
+};
+
+using Environment = std::map<std::string, std::string>;
+
+/// Runs exe (a path, relative to our own current directory; no PATH
+/// search) with args and exactly env, in cwd. stdinBytes
+/// is fed through a pipe that is closed afterwards. A child still running
+/// after timeout is killed with its process group, and std::runtime_error
+/// is thrown, naming the program and what it printed so far. The calling
+/// process ignores SIGPIPE from then on (the child gets the default back).
+RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const Environment& env,
+                     const std::string& cwd, const std::string& stdinBytes,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+/// The host path of a program found in the directories of PATH, or empty.
+std::string FindInPath(const std::string& name);
+
+}  // namespace support
