@@ -85,7 +85,8 @@ bool ReadSome(int fd, std::string& into) {
 }  // namespace
 
 RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const Environment& env,
-                     const std::string& cwd, const std::string& stdinBytes, std::chrono::milliseconds timeout) {
+                     const std::string& cwd, const std::string& stdinBytes, std::chrono::milliseconds timeout,
+                     std::optional<std::chrono::microseconds> interruptAfter) {
   // A child that stops reading its input must give us an error, not a signal.
   signal(SIGPIPE, SIG_IGN);
 
@@ -123,9 +124,16 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
   else fcntl(in.write, F_SETFL, O_NONBLOCK);
 
   const Clock::time_point deadline = Clock::now() + timeout;
+  std::optional<Clock::time_point> interruptAt;
   int status = 0;
   bool exited = false;
   while (true) {
+    if (interruptAfter && !interruptAt && !result.out.empty()) interruptAt = Clock::now() + *interruptAfter;
+    if (interruptAt && Clock::now() >= *interruptAt) {
+      kill(pid, SIGINT);
+      interruptAfter.reset();
+      interruptAt.reset();
+    }
     pollfd fds[3];
     nfds_t count = 0;
     if (in.write >= 0) fds[count++] = {in.write, POLLOUT, 0};
@@ -140,9 +148,12 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       continue;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    if (poll(fds, count, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::min(deadline, interruptAt.value_or(deadline)) - Clock::now());
+    if (Clock::now() >= deadline) break;
+    const timespec wait{static_cast<time_t>(std::max<std::int64_t>(0, left.count()) / 1000000000),
+                        static_cast<long>(std::max<std::int64_t>(0, left.count()) % 1000000000)};
+    if (ppoll(fds, count, &wait, nullptr) < 0 && errno != EINTR) {
       throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
     }
     for (nfds_t i = 0; i < count; ++i) {

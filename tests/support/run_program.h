@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,13 @@ using Environment = std::map<std::string, std::string>;
 /// after timeout is killed with its process group, and std::runtime_error
 /// is thrown, naming the program and what it printed so far. The calling
 /// process ignores SIGPIPE from then on (the child gets the default back).
+/// With interruptAfter, the child gets one SIGINT (a Ctrl-C) that long after
+/// its first output on stdout, so that it reaches the program's own work
+/// rather than the start of the process.
 RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const Environment& env,
                      const std::string& cwd, const std::string& stdinBytes,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                     std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                     std::optional<std::chrono::microseconds> interruptAfter = std::nullopt);
 
 /// The host path of a program found in the directories of PATH, or empty.
 std::string FindInPath(const std::string& name);

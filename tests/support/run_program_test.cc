@@ -69,4 +69,12 @@ TEST(RunProgramTest, AProgramThatCannotStartThrows) {
   EXPECT_THROW(support::RunProgram("/bin/true", {}, {}, "/nonexistent/dir", ""), std::runtime_error);
 }
 
+TEST(RunProgramTest, ACtrlCComesAfterTheFirstOutput) {
+  const support::RunResult result =
+      support::RunProgram("/bin/sh", {"-c", "trap 'echo got it; exit 5' INT; echo ready; while :; do sleep 0.01; done"},
+                          {}, "/", "", 10s, 20ms);
+  EXPECT_EQ(result.out, "ready\ngot it\n");
+  EXPECT_EQ(result.exitCode, 5);
+}
+
 }  // namespace

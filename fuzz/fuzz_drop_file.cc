@@ -1,0 +1,85 @@
+// The drop-file line reader on any file: the host's line reader gives the
+// file's lines (LF ends one, a CR before it is dropped, a last line without
+// LF counts), the text file's reader cuts each at 255 characters and reads
+// empty lines past the end, and the drop file's reader takes what it reads.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boardgen/boardgen.h"
+#include "fuzz_check.h"
+#include "fuzz_scratch.h"
+#include "host/files.h"
+#include "host/posix_host.h"
+#include "racontext/context.h"
+
+namespace {
+
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string line(text.substr(0, end));
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+host::PosixHost& Host() {
+  static char name[] = "fuzz_drop_file";
+  static char* argv[] = {name, nullptr};
+  static host::PosixHost host = [] {
+    if (chdir(fuzz::ScratchDirectory("ratools-fuzz-drop").c_str()) != 0) std::abort();
+    return host::PosixHost(1, argv);
+  }();
+  return host;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  host::PosixHost& host = Host();
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  boardgen::WriteFile("DORINFO1.DEF", text);
+  const std::vector<std::string> expected = Lines(text);
+
+  host::FileHandle file = host::kNoFile;
+  FUZZ_CHECK(host.OpenRead("dorinfo1.def", file) == host::dos_error::kNone);
+  for (std::size_t i = 0;; ++i) {
+    std::string line;
+    bool atEnd = false;
+    FUZZ_CHECK(host.ReadLine(file, line, atEnd) == host::dos_error::kNone);
+    if (atEnd) {
+      FUZZ_CHECK(i == expected.size() && line.empty());
+      break;
+    }
+    FUZZ_CHECK(i < expected.size() && line == expected[i]);
+  }
+  FUZZ_CHECK(host.Close(file) == host::dos_error::kNone);
+
+  const int exitCode = host::RunProgram(host, [&](host::Runtime& runtime) {
+    host::TextFile drop(runtime);
+    drop.OpenRead("DORINFO1.DEF");
+    for (std::size_t i = 0; i < expected.size() + 2; ++i) {
+      const std::string line = drop.ReadLine();
+      FUZZ_CHECK(line == (i < expected.size() ? expected[i].substr(0, 255) : ""));
+    }
+    drop.Close();
+
+    racontext::Context context;
+    context.StartingUp = true;  // no warnings on the console
+    context.SystemPath = radata::BoundedText(".", racontext::kSystemPathLength);
+    racontext::ReadDoorInfo(runtime, context);
+    FUZZ_CHECK(context.GraphicsMode <= 3);
+    FUZZ_CHECK(context.LocalLogon == (expected.size() >= 4 && expected[3].substr(0, 255) == "COM0"));
+  });
+  FUZZ_CHECK(exitCode == 0);
+  return 0;
+}

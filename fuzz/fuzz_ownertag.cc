@@ -1,0 +1,8 @@
+// ownertag's command line: parameters separated by NUL bytes.
+#include "editors/filling/ownertag.h"
+#include "fuzz_program.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::RunOnSampleBoard(editors::filling::RunOwnertag, {reinterpret_cast<const char*>(data), size}, "", {0});
+  return 0;
+}

@@ -1,0 +1,73 @@
+#include "fuzz_program.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "boardgen/boardgen.h"
+#include "fuzz_check.h"
+#include "fuzz_scratch.h"
+#include "host/posix_host.h"
+#include "reliability/fault_host.h"
+
+namespace fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The board's directory (drive C:, also the current directory), made once.
+const std::string& Board() {
+  static const std::string dir = [] {
+    const std::string made = ScratchDirectory("ratools-fuzz-board");
+    setenv("DOSDRIVE_C", made.c_str(), 1);
+    setenv("RA", "C:\\RA", 1);
+    if (chdir(made.c_str()) != 0) std::abort();
+    return made;
+  }();
+  return dir;
+}
+
+std::map<std::string, std::uintmax_t> FileSizes(const std::string& dir) {
+  std::map<std::string, std::uintmax_t> sizes;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) sizes[entry.path().string()] = entry.file_size();
+  }
+  return sizes;
+}
+
+}  // namespace
+
+void RunOnSampleBoard(ProgramEntry program, std::string_view input, std::string keys,
+                      std::initializer_list<int> allowedExitCodes) {
+  const std::string& board = Board();
+  fs::remove(board + "/BBSDIAG.TXT");
+  boardgen::WriteSampleBoard(board);
+  const std::map<std::string, std::uintmax_t> before = FileSizes(board);
+
+  std::vector<std::string> parameters;
+  for (std::size_t start = 0; start <= input.size() && parameters.size() < 64;) {
+    const std::size_t end = std::min(input.find('\0', start), input.size());
+    parameters.emplace_back(input.substr(start, end - start));
+    start = end + 1;
+  }
+  if (input.empty()) parameters.clear();
+
+  static char name[] = "fuzz_program";
+  static char* argv[] = {name, nullptr};
+  host::PosixHost real(1, argv);
+  reliability::FaultHost host(real);
+  host.SetParameters(parameters);
+  host.SetKeys(std::move(keys));
+  const int exitCode = program(host);
+  FUZZ_CHECK(std::find(allowedExitCodes.begin(), allowedExitCodes.end(), exitCode) != allowedExitCodes.end());
+
+  std::map<std::string, std::uintmax_t> after = FileSizes(board);
+  after.erase(board + "/BBSDIAG.TXT");
+  FUZZ_CHECK(after == before);
+}
+
+}  // namespace fuzz

@@ -1,0 +1,122 @@
+#include "diag/report.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "radata/number.h"
+#include "radata/ra_files.h"
+#include "radata/text.h"
+
+namespace diag {
+
+using host::OnFailure;
+using radata::BoundedText;
+
+namespace {
+
+constexpr std::uint16_t kMostListed = 10;
+
+/// Reads one record tolerantly and tests the outcome at once.
+bool ReadSucceeded(DiagRun& run, host::RecordFile& file, std::span<std::uint8_t> record) {
+  file.Read(record, OnFailure::kTolerate);
+  return run.runtime.IoResult() == host::dos_error::kNone;
+}
+
+}  // namespace
+
+void AbortRun(DiagRun& run, std::string_view message) {
+  host::Console& console = run.runtime.console();
+  console.WriteLine("****  ERROR  ****");
+  console.WriteLine(BoundedText(message));
+  host::Runtime::Exit(9);
+}
+
+void WriteReportLine(DiagRun& run, std::string_view line) { run.ReportFile.WriteLine(BoundedText(line)); }
+
+void StartReport(DiagRun& run) {
+  if (run.context.SystemPath.empty()) AbortRun(run, "RA system variable not detected");
+  const BoundedText filesPath = run.context.SystemPath + "\\files.ra";
+  if (!radata::FileExists(run.runtime, filesPath)) AbortRun(run, "RA file information not found");
+  run.AreaFile.Open(filesPath, radata::FileAreaRecord::kSize, OnFailure::kStop);
+  run.ReportFile.Create("BBSDIAG.TXT");
+
+  const radata::ConfigRecord& config = run.context.ConfigRecord;
+  WriteReportLine(run, "Starting BBSDIAG program");
+  WriteReportLine(run, " ");
+  WriteReportLine(run, BoundedText("Sysop : ") + config.SysopName());
+  WriteReportLine(run, BoundedText("System : ") + config.SystemName());
+  WriteReportLine(run, BoundedText("Filebase : ") + config.FileBasePath());
+  WriteReportLine(run, " ");
+  WriteReportLine(run, "Starting to process the files data base");
+  WriteReportLine(run, " ");
+}
+
+void WalkFileAreas(DiagRun& run) {
+  std::uint16_t areaNumber = 0;
+  do {
+    ++areaNumber;
+    const std::string areaNumberText = radata::AreaNumberText(areaNumber);
+    // Each pass seeks its own record, so a record that failed to read
+    // does not shift the ones after it. Past area 65535 the number wraps
+    // to 0, whose record lies far beyond the end: that read fails and the
+    // walk ends.
+    run.AreaFile.Seek(areaNumber - 1u, OnFailure::kStop);
+    if (ReadSucceeded(run, run.AreaFile, run.AreaRecord.bytes)) {
+      WriteReportLine(run, BoundedText("Processing area ") + areaNumberText + " " + run.AreaRecord.AreaName());
+      WriteReportLine(run, BoundedText("File Path ") + run.AreaRecord.AreaPath());
+      ListAreaFiles(run, areaNumberText);
+    } else {
+      WriteReportLine(run, BoundedText("Not processing area ") + areaNumberText);
+    }
+  } while (!run.AreaFile.Eof(OnFailure::kStop));
+  run.AreaFile.Close(OnFailure::kStop);
+}
+
+void ListAreaFiles(DiagRun& run, std::string_view areaNumberText) {
+  const BoundedText headerPath = radata::HeaderFilePath(run.context.ConfigRecord, areaNumberText);
+  if (radata::FileExists(run.runtime, headerPath)) {
+    run.HeaderFile.Open(headerPath, radata::FileHeaderRecord::kSize, OnFailure::kStop);
+    std::uint32_t recordIndex = 0;
+    std::uint16_t listed = 0;
+    bool atEnd = false;
+    do {
+      run.HeaderFile.Seek(recordIndex, OnFailure::kStop);
+      if (!ReadSucceeded(run, run.HeaderFile, run.HeaderRecord.bytes)) {
+        racontext::WriteLog(run.runtime, run.context, "Area empty?");
+      } else if (!run.HeaderRecord.FileName().empty()) {
+        ++listed;
+        WriteReportLine(run, BoundedText("FileName = ") + run.HeaderRecord.FileName() +
+                                 " size : " + radata::DecimalText(run.HeaderRecord.FileSize()));
+        WriteReportLine(run, BoundedText("Uploaded by = |") + run.HeaderRecord.Uploader() + "|");
+      }
+      ++recordIndex;
+      // The end test comes first and is made even after the tenth entry.
+      atEnd = run.HeaderFile.Eof(OnFailure::kStop);
+    } while (!atEnd && listed < kMostListed);
+    run.HeaderFile.Close(OnFailure::kStop);
+  } else {
+    WriteReportLine(run, BoundedText("Area ") + areaNumberText + " not found.");
+  }
+  WriteReportLine(run, " ");
+}
+
+int RunBbsdiag(host::Host& host) {
+  return host::RunProgram(host, [](host::Runtime& runtime) {
+    DiagRun run(runtime);
+    racontext::InitContext(runtime, run.context);
+    // The console is set up only now, so the start-up's error box went to
+    // the standard output as plain lines.
+    runtime.console().ScreenMode();
+    StartReport(run);
+    runtime.console().WriteLine("Processing the files data base");
+    runtime.console().WriteLine("Results will be placed in BBSDIAG.TXT");
+    WalkFileAreas(run);
+    WriteReportLine(run, " ");
+    WriteReportLine(run, "End of run");
+    run.ReportFile.Close();
+    host::Runtime::Exit(0);
+  });
+}
+
+}  // namespace diag

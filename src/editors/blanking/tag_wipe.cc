@@ -1,0 +1,141 @@
+#include "editors/blanking/tag_wipe.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editors/frame.h"
+#include "radata/number.h"
+
+namespace editors::blanking {
+
+using radata::BoundedText;
+
+namespace {
+
+constexpr Banner kBanner{" TAG_WIPE ", "  to a blank.", 3, 2};
+constexpr std::size_t kMostNames = 10;
+constexpr std::string_view kMustSelect = "Must select the area(s) to be blanked";
+
+/// The names to blank; only the first BlankNameCount count, and none
+/// counting means every uploader is blanked.
+struct BlankList {
+  std::array<BoundedText, kMostNames> BlankNames;
+  std::size_t BlankNameCount = 0;
+};
+
+void WriteOptionList(EditorRun& run) {
+  host::Console& console = run.runtime.console();
+  for (std::string_view line : {
+           "    /A:xx   to choose a single area, may be used more that once.",
+           "    /ALL    to choose ALL file areas to be blanked.",
+           "    /U:xxx  to set a name to be blanked.",
+           "    /UB     to set to blank all, regardless of name.",
+       }) {
+    console.WriteLine(line);
+  }
+}
+
+[[noreturn]] void MustSelectAreas(EditorRun& run) {
+  WriteOptionList(run);
+  run.runtime.console().WriteLine();
+  radata::FatalError(run.runtime, kMustSelect);
+}
+
+/// The second status line; its parts are written one after another, so it
+/// is not cut at the length of a bounded text.
+std::string BlankingNamesText(const BlankList& list) {
+  std::string text = "Blanking names  :";
+  if (list.BlankNameCount == 0) return text + " ALL.";
+  for (std::size_t i = 0; i < list.BlankNameCount; ++i) {
+    text += ' ';
+    text += list.BlankNames[i].str();
+    text += i + 1 == list.BlankNameCount ? '.' : ',';
+  }
+  return text;
+}
+
+void BlankRule(const BlankList& list, radata::FileHeaderRecord& record) {
+  if (list.BlankNameCount == 0) {
+    record.BlankUploader();
+    return;
+  }
+  for (std::size_t i = 0; i < list.BlankNameCount; ++i) {
+    if (record.Uploader() == list.BlankNames[i].str()) record.BlankUploader();
+  }
+}
+
+/// Asks before the walk over all areas: any key but y or Y ends the run,
+/// with exit code 0 and nothing more written.
+void Confirm(EditorRun& run) {
+  host::Console& console = run.runtime.console();
+  console.WriteLine("  DO YOU REALLY WISH TO BLANK THE UPLOADED BY FIELDS");
+  console.Write("           IN *ALL* FILE AREAS (y/N) :");
+  const std::uint8_t key = console.ReadKey();
+  if (key != 'y' && key != 'Y') host::Runtime::Exit(0);
+  for (int i = 0; i < 4; ++i) console.WriteLine();
+}
+
+void Blank(EditorRun& run) {
+  WriteBanner(run, kBanner);
+  const std::vector<BoundedText> parameters = radata::ProgramParameters(run.runtime);
+  // Before RA or any file is looked at.
+  if (parameters.empty()) MustSelectAreas(run);
+  StartUp(run);
+
+  BlankList list;
+  bool NoAreaChosen = true;
+  run.AllAreas = false;
+
+  const AreaEditor editor{
+      [&](std::uint16_t area) {
+        ShowStatusLine(run, run.StatusRow, "Processing Area : " + radata::AreaNumberText(area));
+        ShowStatusLine(run, run.StatusRow + 1, BlankingNamesText(list));
+      },
+      [&](radata::FileHeaderRecord& record) {
+        BlankRule(list, record);
+        // Every record read without failure goes back, changed or not.
+        return true;
+      },
+  };
+
+  for (const BoundedText& parameter : parameters) {
+    const BoundedText upper = parameter.UpperCase();
+    if (upper.Contains("ALL")) run.AllAreas = true;
+    if (upper.Contains("/U:")) {
+      // The eleventh and every later name replaces the tenth.
+      if (list.BlankNameCount < kMostNames) ++list.BlankNameCount;
+      BoundedText& name = list.BlankNames[list.BlankNameCount - 1];
+      name = parameter.DropFirst(3);
+      name.ReplaceAll('_', ' ');
+    }
+    if (upper.Contains("/UB")) list.BlankNameCount = 0;
+    if (upper.Contains("/A:")) {
+      const auto area = static_cast<std::uint16_t>(radata::ReadWholeNumber(upper.DropFirst(3)));
+      if (area != 0) {
+        NoAreaChosen = false;
+        run.AllAreas = false;
+        ProcessArea(run, editor, area);
+      }
+    }
+  }
+
+  if (run.AllAreas) {
+    Confirm(run);
+    // The walk's status takes the row below, over the first question line.
+    ++run.StatusRow;
+    WalkAllAreas(run, editor);
+  } else if (NoAreaChosen) {
+    run.runtime.console().WriteLine();
+    MustSelectAreas(run);
+  }
+}
+
+}  // namespace
+
+int RunTagWipe(host::Host& host) { return RunEditor(host, Blank); }
+
+}  // namespace editors::blanking

@@ -1,0 +1,268 @@
+#include "host/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace host {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+/// The drive letter of a path that starts with "X:", in upper case.
+std::optional<char> DriveLetter(std::string_view dosPath) {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return std::nullopt;
+  const char letter = UpperCase(dosPath[0]);
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  return letter;
+}
+
+/// Appends the non-empty components of a path split at either separator.
+void AppendComponents(std::string_view path, std::vector<std::string>& components) {
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= path.size(); ++at) {
+    if (at == path.size() || IsSeparator(path[at])) {
+      if (at > start) components.emplace_back(path.substr(start, at - start));
+      start = at + 1;
+    }
+  }
+}
+
+std::vector<std::string> Components(std::string_view path) {
+  std::vector<std::string> components;
+  AppendComponents(path, components);
+  return components;
+}
+
+std::string JoinHost(std::string_view directory, std::string_view name) {
+  std::string joined(directory);
+  if (joined.empty() || joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+/// True when root is directory itself or one of its ancestors.
+bool Holds(std::string_view root, std::string_view directory) {
+  if (root == "/") return true;
+  return directory.starts_with(root) &&
+         (directory.size() == root.size() || directory[root.size()] == '/');
+}
+
+/// The components of directory below root, which holds it.
+std::vector<std::string> ComponentsBelow(std::string_view root, std::string_view directory) {
+  return Components(root == "/" ? directory : directory.substr(root.size()));
+}
+
+/// An absolute host directory without a trailing "/", symbolic links
+/// resolved when it exists.
+std::string NormalizeDirectory(const std::string& directory, const std::string& current) {
+  char resolved[PATH_MAX];
+  if (realpath(directory.c_str(), resolved) != nullptr) return resolved;
+  std::string absolute = directory.front() == '/' ? directory : JoinHost(current, directory);
+  while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+  return absolute;
+}
+
+/// Works out "." and ".." in a list of components from a root.
+std::vector<std::string> Simplified(const std::vector<std::string>& components) {
+  std::vector<std::string> simple;
+  for (const std::string& component : components) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (!simple.empty()) simple.pop_back();
+      continue;
+    }
+    simple.push_back(component);
+  }
+  return simple;
+}
+
+std::string Join(const std::vector<std::string>& components, char separator) {
+  std::string joined;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) joined += separator;
+    joined += components[i];
+  }
+  return joined;
+}
+
+bool EntryExists(const std::string& hostPath) {
+  struct stat status;
+  return lstat(hostPath.c_str(), &status) == 0;
+}
+
+struct CloseDirectory {
+  void operator()(DIR* stream) const { closedir(stream); }
+};
+using DirectoryStream = std::unique_ptr<DIR, CloseDirectory>;
+
+DirectoryStream OpenDirectory(const std::string& directory) { return DirectoryStream(opendir(directory.c_str())); }
+
+/// The entry of directory that stands for name: see ResolveCaseBlind.
+std::string MatchingEntry(const std::string& directory, const std::string& name) {
+  if (name == "." || name == ".." || EntryExists(JoinHost(directory, name))) return name;
+  DirectoryStream stream = OpenDirectory(directory);
+  if (!stream) return name;
+  std::optional<std::string> first;
+  while (const dirent* entry = readdir(stream.get())) {
+    const std::string_view candidate = entry->d_name;
+    if (SameNameIgnoringCase(candidate, name) && (!first || candidate < *first)) {
+      first = std::string(candidate);
+    }
+  }
+  return first.value_or(name);
+}
+
+bool MatchesFrom(std::string_view pattern, std::string_view name) {
+  // Classic backtracking over the last "*": linear in practice.
+  std::size_t p = 0, n = 0;
+  std::optional<std::size_t> starAt;
+  std::size_t starName = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      starName = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || UpperCase(pattern[p]) == UpperCase(name[n]))) {
+      ++p, ++n;
+    } else if (starAt) {
+      p = *starAt + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+std::optional<char> DriveMap::CurrentDrive() const {
+  std::optional<char> current;
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    const std::string& root = roots[i];
+    if (root.empty() || !Holds(root, currentDirectory)) continue;
+    if (!current || root.size() > longest) {
+      current = static_cast<char>('A' + i);
+      longest = root.size();
+    }
+  }
+  return current;
+}
+
+DriveMap DriveMapFromEnvironment(const EnvironmentLookup& environment) {
+  DriveMap drives;
+  char current[PATH_MAX];
+  if (getcwd(current, sizeof current) != nullptr) drives.currentDirectory = current;
+  for (std::size_t i = 0; i < drives.roots.size(); ++i) {
+    const std::string name = std::string("DOSDRIVE_") + static_cast<char>('A' + i);
+    const std::optional<std::string> value = environment(name);
+    if (value && !value->empty()) drives.roots[i] = NormalizeDirectory(*value, drives.currentDirectory);
+  }
+  return drives;
+}
+
+std::string HostPath::Joined() const {
+  std::string joined = base;
+  for (const std::string& component : components) joined = JoinHost(joined, component);
+  return joined;
+}
+
+std::optional<HostPath> TranslateDosPath(std::string_view dosPath, const DriveMap& drives) {
+  HostPath path;
+  if (const std::optional<char> letter = DriveLetter(dosPath)) {
+    const std::string& root = drives.roots[*letter - 'A'];
+    if (root.empty()) return std::nullopt;
+    const std::string_view rest = dosPath.substr(2);
+    // "X:name" goes on from the current directory when X holds it.
+    const bool fromCurrent = (rest.empty() || !IsSeparator(rest.front())) && drives.CurrentDrive() == letter;
+    path.base = fromCurrent ? drives.currentDirectory : root;
+    AppendComponents(rest, path.components);
+    return path;
+  }
+  if (dosPath.starts_with('\\')) {
+    const std::optional<char> current = drives.CurrentDrive();
+    path.base = current ? drives.roots[*current - 'A'] : "/";
+  } else if (dosPath.starts_with('/')) {
+    path.base = "/";
+  } else {
+    path.base = drives.currentDirectory;
+  }
+  AppendComponents(dosPath, path.components);
+  return path;
+}
+
+bool IsAbsoluteDosPath(std::string_view dosPath) {
+  if (!dosPath.empty() && IsSeparator(dosPath.front())) return true;
+  return DriveLetter(dosPath) && dosPath.size() > 2 && IsSeparator(dosPath[2]);
+}
+
+std::string FullDosPath(std::string_view dosPath, const DriveMap& drives) {
+  if (IsAbsoluteDosPath(dosPath)) return std::string(dosPath);
+  const std::optional<char> current = drives.CurrentDrive();
+  std::optional<char> drive = current;
+  std::string_view name = dosPath;
+  if (const std::optional<char> letter = DriveLetter(dosPath)) {
+    if (drives.roots[*letter - 'A'].empty()) return std::string(dosPath);
+    drive = letter;
+    name = dosPath.substr(2);
+  }
+  std::vector<std::string> components;
+  if (drive == current) {
+    components = drive ? ComponentsBelow(drives.roots[*drive - 'A'], drives.currentDirectory)
+                       : Components(drives.currentDirectory);
+  }
+  AppendComponents(name, components);
+  components = Simplified(components);
+  if (!drive) return "/" + Join(components, '/');
+  return std::string(1, *drive) + ":\\" + Join(components, '\\');
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperCase(a[i]) != UpperCase(b[i])) return false;
+  }
+  return true;
+}
+
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+  if (MatchesFrom(pattern, name)) return true;
+  return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
+         MatchesFrom(pattern.substr(0, pattern.size() - 2), name);
+}
+
+std::string ResolveCaseBlind(const HostPath& path) {
+  std::string resolved = path.base;
+  for (const std::string& component : path.components) {
+    resolved = JoinHost(resolved, MatchingEntry(resolved, component));
+  }
+  return resolved;
+}
+
+bool FindEntry(const HostPath& path) {
+  // A root is no directory entry, so a path without components finds nothing.
+  if (path.components.empty()) return false;
+  const std::string& last = path.components.back();
+  if (!HasWildcard(last)) return EntryExists(ResolveCaseBlind(path));
+  HostPath directory = path;
+  directory.components.pop_back();
+  DirectoryStream stream = OpenDirectory(ResolveCaseBlind(directory));
+  if (!stream) return false;
+  while (const dirent* entry = readdir(stream.get())) {
+    const std::string_view candidate = entry->d_name;
+    if (candidate != "." && candidate != ".." && MatchesWildcard(last, candidate)) return true;
+  }
+  return false;
+}
+
+}  // namespace host

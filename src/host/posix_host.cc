@@ -1,0 +1,614 @@
+#include "host/posix_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "host/codepage.h"
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+/// Set by the Ctrl-C handler, cleared by TakeBreak.
+volatile std::sig_atomic_t breakPending = 0;
+
+void OnInterrupt(int) { breakPending = 1; }
+
+class RealCalls : public SystemCalls {
+ public:
+  std::ptrdiff_t Read(int fd, void* data, std::size_t size) override { return ::read(fd, data, size); }
+  std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override { return ::write(fd, data, size); }
+  std::ptrdiff_t ReadAt(int fd, void* data, std::size_t size, std::int64_t offset) override {
+    return ::pread(fd, data, size, static_cast<off_t>(offset));
+  }
+  std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
+    return ::pwrite(fd, data, size, static_cast<off_t>(offset));
+  }
+};
+
+/// Owns a file descriptor until it is released.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(-1); }
+
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+/// Transfers at the descriptor's own position rather than at an offset.
+constexpr std::int64_t kSequential = -1;
+
+/// Reads until size bytes arrived or the file ended, continuing transfers
+/// that the system splits; returns the errno value of a failure, else 0.
+int ReadFully(SystemCalls& calls, int fd, std::uint8_t* data, std::size_t size, std::size_t& done,
+              std::int64_t offset = kSequential) {
+  done = 0;
+  while (done < size) {
+    const std::ptrdiff_t n =
+        offset == kSequential ? calls.Read(fd, data + done, size - done)
+                              : calls.ReadAt(fd, data + done, size - done, offset + static_cast<std::int64_t>(done));
+    const int error = errno;
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      return 0;
+    } else if (error != EINTR) {
+      return error;
+    }
+  }
+  return 0;
+}
+
+/// Writes all size bytes, continuing split transfers; returns the errno
+/// value of a failure, ENOSPC when the system takes no more and says
+/// nothing, else 0.
+int WriteFully(SystemCalls& calls, int fd, const void* data, std::size_t size, std::int64_t offset = kSequential) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::ptrdiff_t n =
+        offset == kSequential ? calls.Write(fd, bytes + done, size - done)
+                              : calls.WriteAt(fd, bytes + done, size - done, offset + static_cast<std::int64_t>(done));
+    const int error = errno;
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      return ENOSPC;
+    } else if (error != EINTR) {
+      return error;
+    }
+  }
+  return 0;
+}
+
+enum class Input { kReady, kTimeout, kBreak, kFailed };
+
+struct WaitResult {
+  Input input;
+  int error = 0;
+};
+
+/// Waits until fd has input, for at most timeoutMs (negative: no limit).
+/// With stopOnBreak a pending or arriving Ctrl-C ends the wait; SIGINT is
+/// blocked between the test of the flag and the wait, so none slips by.
+WaitResult WaitForInput(int fd, int timeoutMs, bool stopOnBreak) {
+  sigset_t interrupt;
+  sigset_t previous;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(SIG_BLOCK, &interrupt, &previous);
+  const timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  WaitResult result{Input::kFailed};
+  for (;;) {
+    if (stopOnBreak && breakPending) {
+      result = {Input::kBreak};
+      break;
+    }
+    pollfd request{fd, POLLIN, 0};
+    const int n = ppoll(&request, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+    if (n > 0) {
+      result = {Input::kReady};
+      break;
+    }
+    if (n == 0) {
+      result = {Input::kTimeout};
+      break;
+    }
+    if (errno != EINTR) {
+      result = {Input::kFailed, errno};
+      break;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return result;
+}
+
+/// A terminal with some input and local modes switched off for the life
+/// of the object (byte by byte, VMIN 1), its settings restored afterwards.
+class TerminalMode {
+ public:
+  TerminalMode(int fd, tcflag_t localModesOff, tcflag_t inputModesOff = 0) : fd_(fd) {
+    if (tcgetattr(fd, &saved_) != 0) return;
+    termios changed = saved_;
+    changed.c_lflag &= ~localModesOff;
+    changed.c_iflag &= ~inputModesOff;
+    changed.c_cc[VMIN] = 1;
+    changed.c_cc[VTIME] = 0;
+    active_ = tcsetattr(fd, TCSANOW, &changed) == 0;
+  }
+  TerminalMode(const TerminalMode&) = delete;
+  TerminalMode& operator=(const TerminalMode&) = delete;
+  ~TerminalMode() {
+    if (active_) tcsetattr(fd_, TCSANOW, &saved_);
+  }
+
+  bool active() const { return active_; }
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool active_ = false;
+};
+
+/// How long the bytes of one escape sequence may lag behind each other.
+constexpr int kSequenceGapMs = 50;
+
+std::optional<std::uint8_t> NextSequenceByte(SystemCalls& calls, int fd) {
+  if (WaitForInput(fd, kSequenceGapMs, false).input != Input::kReady) return std::nullopt;
+  std::uint8_t byte;
+  std::size_t done = 0;
+  if (ReadFully(calls, fd, &byte, 1, done) != 0 || done == 0) return std::nullopt;
+  return byte;
+}
+
+/// Consumes the rest of an escape sequence whose ESC was read: ESC [ with
+/// parameters up to a final byte (and the Linux console's ESC [ [ x),
+/// ESC O x, or ESC and one byte. Stops early when the bytes stop coming.
+void SkipEscapeSequence(SystemCalls& calls, int fd) {
+  std::optional<std::uint8_t> next = NextSequenceByte(calls, fd);
+  if (next == 'O') {
+    NextSequenceByte(calls, fd);
+    return;
+  }
+  if (next != '[') return;
+  next = NextSequenceByte(calls, fd);
+  if (next == '[') {
+    NextSequenceByte(calls, fd);
+    return;
+  }
+  while (next && !(*next >= 0x40 && *next <= 0x7E)) next = NextSequenceByte(calls, fd);
+}
+
+/// The row of a cursor position report "ESC [ row ; column R" in text.
+std::optional<int> ParseCursorReport(std::string_view text) {
+  const std::size_t start = text.rfind("\x1b[");
+  if (start == std::string_view::npos) return std::nullopt;
+  int row = 0;
+  std::size_t at = start + 2;
+  const std::size_t rowStart = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9' && row < 100000) row = row * 10 + (text[at++] - '0');
+  if (at == rowStart || at >= text.size() || text[at] != ';') return std::nullopt;
+  ++at;
+  const std::size_t columnStart = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at == columnStart || at >= text.size() || text[at] != 'R') return std::nullopt;
+  return row;
+}
+
+/// How long the terminal has to answer the cursor position request.
+constexpr std::chrono::milliseconds kCursorReportTimeout{500};
+
+std::optional<int> ReadCursorReport(SystemCalls& calls, int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kCursorReportTimeout;
+  std::string answer;
+  while (answer.size() < 64) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    if (WaitForInput(fd, static_cast<int>(left.count()), false).input != Input::kReady) break;
+    char byte;
+    if (calls.Read(fd, &byte, 1) != 1) break;
+    answer += byte;
+    if (byte == 'R') {
+      if (const std::optional<int> row = ParseCursorReport(answer)) return row;
+    }
+  }
+  return std::nullopt;
+}
+
+bool DirectoryMissing(const std::string& hostPath) {
+  const std::size_t slash = hostPath.find_last_of('/');
+  const std::string parent = slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
+  struct stat status;
+  return stat(parent.c_str(), &status) != 0 || !S_ISDIR(status.st_mode);
+}
+
+/// Opens a host file the way DOS opens one: a directory is refused, and
+/// so, when the open may write, is a read-only regular file (one without
+/// its owner's write bit), whoever the user is.
+DosError OpenChecked(const std::string& name, int flags, UniqueFd& fd, struct stat& status) {
+  fd.reset(open(name.c_str(), flags | O_CLOEXEC, 0666));
+  if (!fd) {
+    const int error = errno;
+    return DosErrorFromHost(error, Operation::kOther, error == ENOENT && DirectoryMissing(name));
+  }
+  if (fstat(fd.get(), &status) != 0) return DosErrorFromHost(errno, Operation::kOther);
+  const bool mayWrite = (flags & O_ACCMODE) != O_RDONLY;
+  const bool readOnly = S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
+  if (S_ISDIR(status.st_mode) || (mayWrite && readOnly)) return dos_error::kAccessDenied;
+  return dos_error::kNone;
+}
+
+/// How far from the end an end-of-file mark is looked for when appending.
+constexpr off_t kEndOfFileMarkWindow = 128;
+constexpr std::uint8_t kEndOfFileMark = 26;
+
+/// Cuts the file at the first end-of-file mark within its last bytes.
+DosError CutEndOfFileMark(SystemCalls& calls, int fd, off_t length) {
+  const off_t tailStart = std::max<off_t>(0, length - kEndOfFileMarkWindow);
+  std::uint8_t tail[kEndOfFileMarkWindow];
+  std::size_t done = 0;
+  const int error = ReadFully(calls, fd, tail, static_cast<std::size_t>(length - tailStart), done, tailStart);
+  if (error != 0) return DosErrorFromHost(error, Operation::kRead);
+  const std::uint8_t* mark = std::find(tail, tail + done, kEndOfFileMark);
+  if (mark != tail + done && ftruncate(fd, tailStart + (mark - tail)) != 0) {
+    return DosErrorFromHost(errno, Operation::kWrite);
+  }
+  return dos_error::kNone;
+}
+
+/// How much ReadLine fetches at a time.
+constexpr std::size_t kReadAheadSize = 4096;
+
+}  // namespace
+
+SystemCalls& RealSystemCalls() {
+  static RealCalls calls;
+  return calls;
+}
+
+// The one table from host errors to DOS error numbers. A host error with
+// no DOS counterpart gets dos_error::kGeneralFailure (31).
+DosError DosErrorFromHost(int hostError, Operation operation, bool directoryMissing) {
+  switch (hostError) {
+    case ENOENT:
+      return directoryMissing ? dos_error::kPathNotFound : dos_error::kFileNotFound;
+    case ENOTDIR:
+      return dos_error::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return dos_error::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return dos_error::kAccessDenied;
+    case EEXIST:
+      return dos_error::kFileExists;
+    case EROFS:
+      return dos_error::kWriteProtected;
+    case EIO:
+      switch (operation) {
+        case Operation::kWrite:
+          return dos_error::kDeviceWriteFault;
+        case Operation::kRead:
+          return dos_error::kDeviceReadFault;
+        case Operation::kOther:
+          return dos_error::kDeviceFault;
+      }
+      return dos_error::kDeviceFault;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return dos_error::kDiskFull;
+    default:
+      return dos_error::kGeneralFailure;
+  }
+}
+
+PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls) : calls_(calls) {
+  struct sigaction interrupt {};
+  interrupt.sa_handler = OnInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  interrupt.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &interrupt, nullptr);
+  // A closed pipe is then an error number of the write, not the end.
+  signal(SIGPIPE, SIG_IGN);
+
+  const bool utf8 = ConsoleCharset() == Charset::kUtf8;
+  for (int i = 1; i < argc; ++i) parameters_.push_back(utf8 ? Utf8ToCp437(argv[i]) : std::string(argv[i]));
+}
+
+PosixHost::~PosixHost() {
+  for (const auto& [handle, open] : files_) close(open.fd);
+}
+
+// --- Process -------------------------------------------------------------
+
+std::optional<std::string> PosixHost::Environment(std::string_view name) {
+  if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') {
+      return std::string(text.substr(name.size() + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> PosixHost::Parameters() { return parameters_; }
+
+DateTime PosixHost::Now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday,
+                  local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+// --- Names ---------------------------------------------------------------
+
+DriveMap PosixHost::Drives() {
+  return DriveMapFromEnvironment([this](std::string_view name) { return Environment(name); });
+}
+
+std::optional<std::string> PosixHost::HostName(std::string_view dosPath) {
+  const std::optional<HostPath> path = TranslateDosPath(dosPath, Drives());
+  if (!path) return std::nullopt;
+  return ResolveCaseBlind(*path);
+}
+
+bool PosixHost::FindFirst(std::string_view dosPath) {
+  const std::optional<HostPath> path = TranslateDosPath(dosPath, Drives());
+  return path && FindEntry(*path);
+}
+
+std::string PosixHost::FullPath(std::string_view dosPath) { return FullDosPath(dosPath, Drives()); }
+
+// --- Files ---------------------------------------------------------------
+
+FileHandle PosixHost::Adopt(int fd) {
+  OpenFile& open = files_[fd];
+  open = OpenFile();
+  open.fd = fd;
+  return fd;
+}
+
+PosixHost::OpenFile* PosixHost::Find(FileHandle file) {
+  const auto found = files_.find(file);
+  return found == files_.end() ? nullptr : &found->second;
+}
+
+DosError PosixHost::OpenReadWrite(std::string_view dosPath, FileHandle& file) {
+  const std::optional<std::string> name = HostName(dosPath);
+  if (!name) return dos_error::kPathNotFound;
+  UniqueFd fd;
+  struct stat status;
+  if (const DosError error = OpenChecked(*name, O_RDWR, fd, status)) return error;
+  file = Adopt(fd.release());
+  return dos_error::kNone;
+}
+
+DosError PosixHost::Create(std::string_view dosPath, CreateMode mode, FileHandle& file) {
+  const std::optional<std::string> name = HostName(dosPath);
+  if (!name) return dos_error::kPathNotFound;
+  // Truncated only after the checks, so a read-only file stays whole.
+  const int flags = O_WRONLY | O_CREAT | (mode == CreateMode::kExclusive ? O_EXCL : 0);
+  UniqueFd fd;
+  struct stat status;
+  if (const DosError error = OpenChecked(*name, flags, fd, status)) return error;
+  if (mode == CreateMode::kTruncate && S_ISREG(status.st_mode) && ftruncate(fd.get(), 0) != 0) {
+    return DosErrorFromHost(errno, Operation::kWrite);
+  }
+  file = Adopt(fd.release());
+  return dos_error::kNone;
+}
+
+DosError PosixHost::OpenRead(std::string_view dosPath, FileHandle& file) {
+  const std::optional<std::string> name = HostName(dosPath);
+  if (!name) return dos_error::kPathNotFound;
+  UniqueFd fd;
+  struct stat status;
+  if (const DosError error = OpenChecked(*name, O_RDONLY, fd, status)) return error;
+  file = Adopt(fd.release());
+  return dos_error::kNone;
+}
+
+DosError PosixHost::OpenAppend(std::string_view dosPath, FileHandle& file) {
+  const std::optional<std::string> name = HostName(dosPath);
+  if (!name) return dos_error::kPathNotFound;
+  UniqueFd fd;
+  struct stat status;
+  if (const DosError error = OpenChecked(*name, O_RDWR | O_APPEND, fd, status)) return error;
+  if (S_ISREG(status.st_mode)) {
+    if (const DosError error = CutEndOfFileMark(calls_, fd.get(), status.st_size)) return error;
+  }
+  file = Adopt(fd.release());
+  return dos_error::kNone;
+}
+
+DosError PosixHost::Seek(FileHandle file, std::uint64_t position) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return dos_error::kFileNotOpen;
+  if (position > static_cast<std::uint64_t>(LLONG_MAX)) return DosErrorFromHost(EINVAL, Operation::kOther);
+  open->readAhead.clear();
+  open->readAheadUsed = 0;
+  open->position = position;
+  return dos_error::kNone;
+}
+
+DosError PosixHost::Read(FileHandle file, std::uint8_t* data, std::size_t size, std::size_t& done) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return dos_error::kFileNotOpen;
+  open->readAhead.clear();
+  open->readAheadUsed = 0;
+  std::size_t got = 0;
+  const int error = ReadFully(calls_, open->fd, data, size, got, static_cast<std::int64_t>(open->position));
+  // After a failure the position stays after the bytes that did arrive; a
+  // read that got nothing moves past the bytes asked for, so no loop
+  // sticks at a record it cannot read.
+  open->position += error != 0 && got == 0 ? size : got;
+  if (error != 0) return DosErrorFromHost(error, Operation::kRead);
+  done = got;
+  return dos_error::kNone;
+}
+
+DosError PosixHost::Write(FileHandle file, const std::uint8_t* data, std::size_t size) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return dos_error::kFileNotOpen;
+  open->readAhead.clear();
+  open->readAheadUsed = 0;
+  // A file opened for appending takes every write at its end, whatever
+  // the offset says.
+  const int error = WriteFully(calls_, open->fd, data, size, static_cast<std::int64_t>(open->position));
+  if (error != 0) return DosErrorFromHost(error, Operation::kWrite);
+  open->position += size;
+  return dos_error::kNone;
+}
+
+DosError PosixHost::AtEnd(FileHandle file, bool& atEnd) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return dos_error::kFileNotOpen;
+  struct stat status;
+  if (fstat(open->fd, &status) != 0) return DosErrorFromHost(errno, Operation::kOther);
+  atEnd = open->position >= static_cast<std::uint64_t>(status.st_size);
+  return dos_error::kNone;
+}
+
+DosError PosixHost::ReadLine(FileHandle file, std::string& line, bool& atEnd) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return dos_error::kFileNotOpen;
+  // readAhead[readAheadUsed] is the byte at the position.
+  std::string text;
+  bool readSome = false;
+  for (;;) {
+    if (open->readAheadUsed == open->readAhead.size()) {
+      open->readAhead.resize(kReadAheadSize);
+      open->readAheadUsed = 0;
+      std::ptrdiff_t n;
+      do {
+        n = calls_.ReadAt(open->fd, open->readAhead.data(), kReadAheadSize, static_cast<std::int64_t>(open->position));
+      } while (n < 0 && errno == EINTR);
+      const int error = errno;
+      open->readAhead.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      if (n < 0) return DosErrorFromHost(error, Operation::kRead);
+      if (n == 0) break;
+    }
+    const std::size_t lineEnd = open->readAhead.find('\n', open->readAheadUsed);
+    const std::size_t stop = lineEnd == std::string::npos ? open->readAhead.size() : lineEnd + 1;
+    text.append(open->readAhead, open->readAheadUsed, stop - open->readAheadUsed);
+    open->position += stop - open->readAheadUsed;
+    open->readAheadUsed = stop;
+    readSome = true;
+    if (lineEnd == std::string::npos) continue;
+    text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    line = std::move(text);
+    atEnd = false;
+    return dos_error::kNone;
+  }
+  // The file ended: a last line without LF still counts as a line.
+  line = std::move(text);
+  atEnd = !readSome;
+  return dos_error::kNone;
+}
+
+DosError PosixHost::WriteLine(FileHandle file, std::string_view text) {
+  std::string bytes(text);
+  bytes += "\r\n";
+  return Write(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+DosError PosixHost::Close(FileHandle file) {
+  const auto found = files_.find(file);
+  if (found == files_.end()) return dos_error::kFileNotOpen;
+  const int fd = found->second.fd;
+  files_.erase(found);
+  if (close(fd) != 0) return DosErrorFromHost(errno, Operation::kOther);
+  return dos_error::kNone;
+}
+
+// --- Console -------------------------------------------------------------
+
+DosError PosixHost::ConsoleWrite(std::string_view bytes) {
+  if (const int error = WriteFully(calls_, STDOUT_FILENO, bytes.data(), bytes.size())) {
+    return DosErrorFromHost(error, Operation::kWrite);
+  }
+  return dos_error::kNone;
+}
+
+bool PosixHost::ConsoleIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+std::optional<int> PosixHost::QueryCursorRow() {
+  // The controlling terminal, never the standard input, so that piped
+  // input is not eaten by the question.
+  const UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty) return std::nullopt;
+  const TerminalMode quiet(tty.get(), ICANON | ECHO);
+  if (!quiet.active()) return std::nullopt;
+  static constexpr std::string_view kRequest = "\x1b[6n";
+  if (WriteFully(calls_, tty.get(), kRequest.data(), kRequest.size()) != 0) return std::nullopt;
+  return ReadCursorReport(calls_, tty.get());
+}
+
+Charset PosixHost::ConsoleCharset() {
+  return CharsetFromLocale([this](std::string_view name) { return Environment(name); });
+}
+
+DosError PosixHost::ReadKey(std::uint8_t& key) {
+  const bool terminal = isatty(STDIN_FILENO) == 1;
+  std::optional<TerminalMode> raw;
+  // Raw: Ctrl-C comes as the byte 3 (ISIG off), Enter as 13 (ICRNL off),
+  // Ctrl-S and Ctrl-Q as keys (IXON off).
+  if (terminal) raw.emplace(STDIN_FILENO, ICANON | ECHO | ISIG | IEXTEN, ICRNL | IXON);
+  const WaitResult wait = WaitForInput(STDIN_FILENO, -1, true);
+  if (wait.input == Input::kBreak) {
+    // The Ctrl-C is handed over as the key, not again by TakeBreak.
+    breakPending = 0;
+    key = 3;
+    return dos_error::kNone;
+  }
+  if (wait.input != Input::kReady) return DosErrorFromHost(wait.error, Operation::kRead);
+  std::uint8_t byte = 0;
+  std::size_t done = 0;
+  if (const int error = ReadFully(calls_, STDIN_FILENO, &byte, 1, done)) {
+    return DosErrorFromHost(error, Operation::kRead);
+  }
+  if (terminal && done == 1 && byte == 27) SkipEscapeSequence(calls_, STDIN_FILENO);
+  key = done == 1 ? byte : 0;
+  return dos_error::kNone;
+}
+
+bool PosixHost::TakeBreak() {
+  const bool pending = breakPending != 0;
+  breakPending = 0;
+  return pending;
+}
+
+}  // namespace host

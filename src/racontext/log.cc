@@ -1,0 +1,77 @@
+// The RemoteAccess system log: one entry per call, in the line style that
+// CONFIG.RA selects, so bbsdiag's lines read like the BBS's own.
+#include "host/files.h"
+#include "racontext/context.h"
+#include "radata/number.h"
+#include "radata/ra_files.h"
+
+namespace racontext {
+
+using radata::BoundedText;
+
+namespace {
+
+constexpr std::string_view kCreatedText = "RemoteAccess 2.xx.xx system log created";
+
+bool DatedStyle(const Context& context) { return context.ConfigRecord.LogStyle() == 0; }
+
+/// Day, hour, minute and second: one "0" in front of a value below 10.
+std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + radata::DecimalText(value); }
+
+/// The node, signed, with one "0" in front when below 10 (so -3 is "0-3").
+std::string NodeField(std::int16_t node) { return (node < 10 ? "0" : "") + radata::DecimalText(node); }
+
+/// A log line holding text: the creation line and the entry line.
+BoundedText LogLine(const Context& context, const host::DateTime& now, std::string_view text) {
+  BoundedText line("> ");
+  if (DatedStyle(context)) line += TwoDigits(now.day) + "-" + context.MonthDayNames.at(now.month);
+  line += TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
+  line += DatedStyle(context) ? " RA" + NodeField(context.NodeNumber) + " " : std::string("  ");
+  line += text;
+  return line;
+}
+
+/// The time-only style sets a run apart with the date: "----------  Tue 05 Jan 1993, ".
+BoundedText DashedDateLine(const Context& context, const host::DateTime& now) {
+  return BoundedText("----------  ") + context.MonthDayNames.at(13 + now.dayOfWeek) + TwoDigits(now.day) + " " +
+         context.MonthDayNames.at(now.month) + radata::DecimalText(now.year) + ", " + context.LogProgramName;
+}
+
+/// Finds the log on the first call of a run, or creates it with its
+/// creation line, and remembers its whole path for the rest of the run.
+void ResolveLog(host::Runtime& runtime, Context& context, const host::DateTime& now) {
+  const std::string name = context.ConfigRecord.LogFileName();
+  if (radata::FileExists(runtime, name)) {
+    context.LogFilePath = runtime.host().FullPath(name);
+    return;
+  }
+  const BoundedText systemLog = context.SystemPath + "\\" + name;
+  context.LogFilePath = systemLog.str();
+  if (radata::FileExists(runtime, systemLog)) return;
+  host::TextFile log(runtime);
+  // Created only when no file has the name: a log that exists after all
+  // (a search that failed, another node creating it at this moment) is
+  // appended to without a creation line, never emptied.
+  if (!log.CreateNew(systemLog)) return;
+  log.WriteLine(LogLine(context, now, kCreatedText));
+  log.Close();
+}
+
+}  // namespace
+
+void WriteLog(host::Runtime& runtime, Context& context, std::string_view message) {
+  const host::DateTime now = runtime.host().Now();
+  if (context.LogFilePath.empty()) ResolveLog(runtime, context, now);
+
+  host::TextFile log(runtime);
+  log.OpenAppend(context.LogFilePath);
+  if (context.FirstEntry) {
+    log.WriteLine(" ");
+    if (!DatedStyle(context)) log.WriteLine(DashedDateLine(context, now));
+  }
+  log.WriteLine(LogLine(context, now, message));
+  context.FirstEntry = false;
+  log.Close();
+}
+
+}  // namespace racontext

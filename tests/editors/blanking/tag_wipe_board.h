@@ -1,0 +1,56 @@
+// The board that the tag_wipe tests run on, laid out as drive C: in a fresh
+// directory: RA is C:\RA, the file base C:\RA\FDB\, the current directory
+// C:\WORK. Its areas, with the uploader of each header record by index:
+//
+//   1 New Uploads        0 Lou Draper  1 Allan  2 (blank)  3 Ann  4 Kim
+//   2 (vacant slot)
+//   3 DOS Utilities      0 Lou Draper  1 lou draper  2 LOU DRAPER  3 Ann
+//                        4 Bob  5 (blank)  6 Allan  7 Ivy  8 Jo  9 Kim
+//                        10 kLongUploader
+//   4 Fidonet Nodelists  no header file
+//   5 Games              0 Allan  1 Bob, then a partial record of 60 bytes
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/file_tree.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace tag_wipe_test {
+
+/// An uploader that fills all 35 characters of its field.
+inline constexpr const char* kLongUploader = "Maximiliane Featherstonehaugh-Smyth";
+
+/// Header records by area number.
+using RecordsByArea = std::map<int, std::vector<std::size_t>>;
+
+class Board {
+ public:
+  Board();
+
+  /// The environment of a run: the drive mapping, RA and the locale.
+  support::Environment Environment(const std::string& locale = "C") const;
+  std::string WorkDir() const { return dir_ / "C/WORK"; }
+  /// A host path below the board's directory ("C/RA/FILES.RA").
+  std::string HostPath(const std::string& relative) const { return dir_ / relative; }
+  /// The header file of an area, relative to the board's directory.
+  static std::string HeaderFile(int area);
+
+  /// Every file as it was before the run.
+  const support::Tree& Before() const { return before_; }
+  /// The tree before the run with the Uploader of these records blanked.
+  support::Tree Blanked(const RecordsByArea& records) const;
+  /// Every record of each header file, by area.
+  static RecordsByArea EveryRecord();
+  support::Tree Now() const { return support::Snapshot(dir_.path()); }
+
+ private:
+  support::TempDir dir_;
+  support::Tree before_;
+};
+
+}  // namespace tag_wipe_test

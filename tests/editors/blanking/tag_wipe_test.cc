@@ -1,0 +1,252 @@
+// tag_wipe end to end, in stream mode: the real executable on a generated
+// board, with its whole console output, its exit code and every byte of
+// every file compared.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/file_tree.h"
+#include "support/run_program.h"
+#include "tag_wipe_board.h"
+
+namespace {
+
+using tag_wipe_test::Board;
+using tag_wipe_test::kLongUploader;
+using tag_wipe_test::RecordsByArea;
+
+const std::string kBanner =
+    " TAG_WIPE v0.95\xE1\n"
+    "  utility to update RA 2.xx file database to change who uploaded a file\n"
+    "  to a blank.\n"
+    "\n"
+    "\n"
+    "\n";
+
+std::string ErrorBox(const std::string& message) {
+  return "\n"
+         "     ******  ERROR  ********\n"
+         "\n"
+         "  " +
+         message +
+         "\n"
+         "\n";
+}
+
+/// The option list, the empty line after it and the error box.
+const std::string kMustSelect =
+    "    /A:xx   to choose a single area, may be used more that once.\n"
+    "    /ALL    to choose ALL file areas to be blanked.\n"
+    "    /U:xxx  to set a name to be blanked.\n"
+    "    /UB     to set to blank all, regardless of name.\n"
+    "\n" +
+    ErrorBox("Must select the area(s) to be blanked");
+
+const std::string kQuestion =
+    "  DO YOU REALLY WISH TO BLANK THE UPLOADED BY FIELDS\n"
+    "           IN *ALL* FILE AREAS (y/N) :";
+
+/// The four line ends after a "y".
+const std::string kAnsweredYes = kQuestion + "\n\n\n\n";
+
+/// In stream mode each status line lands on a line of its own.
+std::string Status(int area, const std::string& names) {
+  return "Processing Area : " + std::to_string(area) + "\nBlanking names  :" + names;
+}
+
+/// The walk's status lines for every area in use.
+std::string Walk(const std::string& names) {
+  return Status(1, names) + "\n" + Status(3, names) + "\n" + Status(4, names) + "\n" + Status(5, names);
+}
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  std::string keys;    ///< the standard input
+  std::string output;  ///< what follows the banner
+  int exitCode;
+  RecordsByArea blanked;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class TagWipeRun : public ::testing::TestWithParam<Case> {
+ protected:
+  support::RunResult Run(const std::vector<std::string>& args, const std::string& keys = "") {
+    return support::RunProgram(TAG_WIPE_EXE, args, board_.Environment(), board_.WorkDir(), keys);
+  }
+
+  Board board_;
+};
+
+TEST_P(TagWipeRun, GivesTheWholeOutputAndChangesOnlyTheseUploaders) {
+  const Case& c = GetParam();
+  const support::RunResult result = Run(c.args, c.keys);
+  EXPECT_EQ(result.out, kBanner + c.output);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  EXPECT_TRUE(support::TreesEqual(board_.Blanked(c.blanked), board_.Now()));
+}
+
+RecordsByArea AllOf(int area) { return {{area, Board::EveryRecord().at(area)}}; }
+
+const std::string kLongName = std::string(kLongUploader).replace(11, 1, "_");
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, TagWipeRun,
+    ::testing::Values(
+        Case{"NameAlone", {"/U:Ann"}, "", "\n" + kMustSelect, 1, {}},
+        Case{"AreaZero", {"/A:0"}, "", "\n" + kMustSelect, 1, {}},
+        Case{"AreaNotANumber", {"/A:x"}, "", "\n" + kMustSelect, 1, {}},
+        Case{"UnknownParameter", {"hello"}, "", "\n" + kMustSelect, 1, {}},
+        Case{"AreaAlone", {"/A:3"}, "", Status(3, " ALL.") + "\n", 0, AllOf(3)},
+        Case{"ExactNameOnly",
+             {"/U:Lou_Draper", "/A:3"},
+             "",
+             Status(3, " Lou Draper.") + "\n",
+             0,
+             {{3, {0}}}},
+        Case{"NameAfterTheArea", {"/A:3", "/U:Ann"}, "", Status(3, " ALL.") + "\n", 0, AllOf(3)},
+        Case{"AreaCancelsAll", {"/ALL", "/A:3"}, "", Status(3, " ALL.") + "\n", 0, AllOf(3)},
+        Case{"TwoNames",
+             {"/U:Lou_Draper", "/U:Ann", "/A:3"},
+             "",
+             Status(3, " Lou Draper, Ann.") + "\n",
+             0,
+             {{3, {0, 3}}}},
+        Case{"EleventhNameReplacesTheTenth",
+             {"/U:Ann", "/U:Bob", "/U:Cy", "/U:Di", "/U:Ed", "/U:Flo", "/U:Gus", "/U:Hal", "/U:Ivy", "/U:Jo",
+              "/U:Kim", "/A:3"},
+             "",
+             Status(3, " Ann, Bob, Cy, Di, Ed, Flo, Gus, Hal, Ivy, Kim.") + "\n",
+             0,
+             {{3, {3, 4, 7, 9}}}},
+        Case{"BlankAllDropsTheNamesBefore",
+             {"/U:Ann", "/UB", "/U:Bob", "/A:3"},
+             "",
+             Status(3, " Bob.") + "\n",
+             0,
+             {{3, {4}}}},
+        Case{"BlankAllThenArea", {"/U:Ann", "/UB", "/A:3"}, "", Status(3, " ALL.") + "\n", 0, AllOf(3)},
+        Case{"EmptyNameMatchesOnlyABlank", {"/U:", "/A:3"}, "", Status(3, " .") + "\n", 0, {}},
+        Case{"NameOfAllThirtyFiveCharacters",
+             {"/U:" + kLongName, "/A:3"},
+             "",
+             Status(3, " " + std::string(kLongUploader) + ".") + "\n",
+             0,
+             {{3, {10}}}},
+        Case{"NameLongerThanTheFieldNeverMatches",
+             {"/U:" + kLongName + "e", "/A:3"},
+             "",
+             Status(3, " " + std::string(kLongUploader) + "e.") + "\n",
+             0,
+             {}},
+        Case{"OptionsInAnyCaseNamesAsTyped",
+             {"/u:Ann", "/u:bob", "/a:3"},
+             "",
+             Status(3, " Ann, bob.") + "\n",
+             0,
+             {{3, {3}}}},
+        Case{"AreasInTurnEachWithTheNamesSoFar",
+             {"/A:5", "/U:Kim", "/A:1", "/A:$3"},
+             "",
+             Status(5, " ALL.") + "\n" + Status(1, " Kim.") + "\n" + Status(3, " Kim.") + "\n",
+             0,
+             {{5, {0, 1}}, {1, {4}}, {3, {9}}}},
+        Case{"AreaWithoutHeaderFile", {"/A:4", "/A:2"}, "", Status(4, " ALL.") + "\n" + Status(2, " ALL.") + "\n", 0,
+             {}},
+        Case{"AreaThenAllAnsweredY",
+             {"/A:3", "/ALL"},
+             "Y",
+             Status(3, " ALL.") + kAnsweredYes + Walk(" ALL.") + "\n",
+             0,
+             Board::EveryRecord()},
+        Case{"NameHoldingAllAnsweredY",
+             {"/U:Allan"},
+             "y",
+             kAnsweredYes + Walk(" Allan.") + "\n",
+             0,
+             {{1, {1}}, {3, {6}}, {5, {0}}}},
+        Case{"AllInsideAnAreaOption", {"/A:ALL"}, "y", kAnsweredYes + Walk(" ALL.") + "\n", 0, Board::EveryRecord()},
+        Case{"RefusedWithN", {"/ALL"}, "n", kQuestion, 0, {}},
+        Case{"RefusedWithEnter", {"/ALL"}, "\r", kQuestion, 0, {}},
+        Case{"RefusedWithALineFeed", {"/ALL"}, "\n", kQuestion, 0, {}},
+        Case{"RefusedWithAFunctionKey", {"/ALL"}, "\x1b[11~", kQuestion, 0, {}},
+        Case{"RefusedByTheEndOfInput", {"/ALL"}, "", kQuestion, 0, {}},
+        Case{"RefusedAfterAnArea", {"/A:3", "/ALL"}, "n", Status(3, " ALL.") + kQuestion, 0, AllOf(3)},
+        Case{"CtrlCAtTheQuestion", {"/ALL"}, "\x03", kQuestion + "^C\n", 255, {}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+class TagWipeTest : public ::testing::Test {
+ protected:
+  Board board_;
+};
+
+TEST_F(TagWipeTest, NoParametersGiveTheOptionListBeforeRaIsLookedAt) {
+  for (const bool withRa : {true, false}) {
+    SCOPED_TRACE(withRa ? "RA set" : "RA unset");
+    support::Environment env = board_.Environment();
+    if (!withRa) env.erase("RA");
+    const support::RunResult result = support::RunProgram(TAG_WIPE_EXE, {}, env, board_.WorkDir(), "");
+    EXPECT_EQ(result.out, kBanner + kMustSelect);
+    EXPECT_EQ(result.exitCode, 1);
+  }
+  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
+}
+
+TEST_F(TagWipeTest, StartUpFailuresComeBeforeAnyArea) {
+  struct StartUpCase {
+    std::string name;
+    std::string ra;
+    std::string missing;
+    std::string message;
+  };
+  for (const StartUpCase& c : std::vector<StartUpCase>{
+           {"RA empty", "", "", "Could not find RA environment variable."},
+           {"no CONFIG.RA", "C:\\RA", "C/RA/CONFIG.RA", "Could not locate CONFIG.RA"},
+           {"no FILES.RA", "C:\\RA", "C/RA/FILES.RA", "Could not locate FILES.RA"},
+       }) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    support::Environment env = board.Environment();
+    env["RA"] = c.ra;
+    support::Tree expected = board.Before();
+    if (!c.missing.empty()) {
+      std::filesystem::remove(board.HostPath(c.missing));
+      expected.erase(c.missing);
+    }
+    const support::RunResult result = support::RunProgram(TAG_WIPE_EXE, {"/A:3"}, env, board.WorkDir(), "");
+    EXPECT_EQ(result.out, kBanner + ErrorBox(c.message));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(support::TreesEqual(expected, board.Now()));
+  }
+}
+
+TEST_F(TagWipeTest, BlankingKeepsTheOldCharactersBehindTheLengthByte) {
+  ASSERT_EQ(support::RunProgram(TAG_WIPE_EXE, {"/A:3"}, board_.Environment(), board_.WorkDir(), "").exitCode, 0);
+  const support::Bytes header = support::ReadFileBytes(board_.HostPath(Board::HeaderFile(3)));
+  const std::size_t uploader = 21;  // record 0
+  EXPECT_EQ(header[uploader], 0);
+  EXPECT_EQ(std::string(header.begin() + uploader + 1, header.begin() + uploader + 11), "Lou Draper");
+}
+
+TEST_F(TagWipeTest, ReadOnlyHeaderFileStopsTheWalkWithTheAreasBeforeItDone) {
+  support::SetReadOnly(board_.HostPath(Board::HeaderFile(3)), true);
+  support::Tree expected = board_.Blanked(AllOf(1));
+  expected.at(Board::HeaderFile(3)).readOnly = true;
+
+  const support::RunResult result =
+      support::RunProgram(TAG_WIPE_EXE, {"/ALL"}, board_.Environment(), board_.WorkDir(), "y");
+  // The place depends on the call site, not on the run.
+  const std::string output =
+      std::regex_replace(result.out, std::regex(" at [0-9A-F]{4}:[0-9A-F]{4}\\."), " at SSSS:OOOO.");
+  EXPECT_EQ(output, kBanner + kAnsweredYes + Status(1, " ALL.") + "\n" + Status(3, " ALL.") +
+                        "\nRuntime error 103 at SSSS:OOOO.\n");
+  EXPECT_EQ(result.exitCode, 103);
+  EXPECT_TRUE(support::TreesEqual(expected, board_.Now()));
+}
+
+}  // namespace

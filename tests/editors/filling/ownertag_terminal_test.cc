@@ -1,0 +1,61 @@
+// ownertag in a real terminal (tmux, 80x25): the status line rewritten in
+// place on the row below the banner, the banner's sharp s, and names that
+// cannot drive the terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "ownertag_board.h"
+#include "support/file_tree.h"
+#include "support/tmux.h"
+
+namespace {
+
+using ownertag_test::Board;
+
+TEST(OwnertagTerminalTest, StatusLineIsRewrittenInPlaceAndOnlyTheLastStays) {
+  if (!support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Board board;
+  // The first status is the longer one: clearing the row must leave none
+  // of it behind the second.
+  support::Tmux tmux({OWNERTAG_EXE, "/U:Bartholomew_Longname", "/A:10", "/U:Ann", "/A:3"},
+                     board.Environment("C.UTF-8"), board.WorkDir());
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_EQ(tmux.Capture(),
+            " OWNERTAG v0.95\u00DF\n"
+            "  utility to update RA 2.xx file database to change who uploaded a file\n"
+            "  from a blank to a name of choice.\n"
+            "\n"
+            "Processing Area : 3 with name : Ann\n" +
+                std::string(20, '\n'));
+  // The closing line end leaves the cursor below the status row.
+  EXPECT_EQ(tmux.Cursor(), (std::pair<int, int>{6, 1}));
+  EXPECT_TRUE(support::TreesEqual(board.Filled({{10, "Bartholomew Longname"}, {3, "Ann"}}), board.Now()));
+}
+
+// Outside a UTF-8 locale a control byte inside a name is written as "?" on
+// a screen, so a sysop name in CONFIG.RA cannot clear it or ring its bell.
+TEST(OwnertagTerminalTest, ControlBytesInTheSysopNameReachTheScreenAsQuestionMarks) {
+  if (!support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  const std::string sysop = "Sam\x01\x1b[2J\x07Op";
+  Board board(sysop);
+  support::Tmux tmux({OWNERTAG_EXE, "/A:3"}, board.Environment("C"), board.WorkDir());
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  const std::string screen = tmux.Capture();
+  // The banner's byte 0xE1 goes out raw here; how a UTF-8 terminal shows a
+  // byte that is not UTF-8 is its own affair, so line 1 is checked only up
+  // to it.
+  const std::size_t lineEnd = screen.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos);
+  EXPECT_EQ(screen.substr(0, 15), " OWNERTAG v0.95");
+  EXPECT_EQ(screen.substr(lineEnd + 1),
+            "  utility to update RA 2.xx file database to change who uploaded a file\n"
+            "  from a blank to a name of choice.\n"
+            "\n"
+            "Processing Area : 3 with name : Sam??[2J?Op\n" +
+                std::string(20, '\n'));
+  EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Now()));
+}
+
+}  // namespace

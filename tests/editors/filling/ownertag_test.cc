@@ -1,0 +1,296 @@
+// ownertag end to end, in stream mode: the real executable on a generated
+// board, with its whole console output, its exit code and every byte of
+// every file compared.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ownertag_board.h"
+#include "support/file_tree.h"
+#include "support/run_program.h"
+
+namespace {
+
+using ownertag_test::Board;
+using ownertag_test::Fills;
+using ownertag_test::kSysop;
+
+/// The banner as ownertag writes it: code page 437 bytes, or UTF-8 when the
+/// locale says so.
+std::string Banner(const std::string& locale = "C") {
+  return std::string(" OWNERTAG v0.95") + (locale == "C" ? "\xE1" : "\u00DF") +
+         "\n"
+         "  utility to update RA 2.xx file database to change who uploaded a file\n"
+         "  from a blank to a name of choice.\n"
+         "\n";
+}
+
+const std::string kUsage =
+    "\n"
+    "  Usage - OWNERTAG {/U:Lou_Draper} {/A:filearea(s)}\n"
+    "\n"
+    "    With no parameters, OWNERTAG will go through all areas changing\n"
+    "   blank ownertags into the sysops name.  \n"
+    "\n"
+    "    Use of /U: will result in the ownertag be set to what follows \n"
+    "   the colon with the underscores replaced by spaces.\n"
+    "\n"
+    "    Use of /A: will result in the area following the colon to be searched\n"
+    "   and affected.\n"
+    "\n";
+
+std::string ErrorBox(const std::string& message) {
+  return "\n"
+         "     ******  ERROR  ********\n"
+         "\n"
+         "  " +
+         message +
+         "\n"
+         "\n";
+}
+
+std::string Status(int area, const std::string& name) {
+  return "Processing Area : " + std::to_string(area) + " with name : " + name;
+}
+
+/// In stream mode each status text lands on a line of its own; the run's
+/// closing line end ends the last one.
+std::string Statuses(const std::vector<std::string>& statuses) {
+  std::string text;
+  for (const std::string& status : statuses) text += (text.empty() ? "" : "\n") + status;
+  return text + "\n";
+}
+
+/// The status texts of the walk over every area in use: 2 is a vacant slot.
+std::vector<std::string> WalkStatuses(const std::string& name) {
+  std::vector<std::string> statuses;
+  for (int area : {1, 3, 4, 5, 6, 7}) statuses.push_back(Status(area, name));
+  return statuses;
+}
+std::string Walk(const std::string& name) { return Statuses(WalkStatuses(name)); }
+
+/// The areas of the walk that hold empty uploaders (5 has no header file,
+/// 7 an empty one).
+Fills WalkFills(const std::string& name) { return {{1, name}, {3, name}, {4, name}, {6, name}}; }
+
+/// The place of a runtime error report is the program's own; its form is
+/// checked here and the value masked.
+std::string MaskPlaces(const std::string& output) {
+  return std::regex_replace(output, std::regex(" at [0-9A-F]{4}:[0-9A-F]{4}\\."), " at SSSS:OOOO.");
+}
+
+support::RunResult RunOwnertag(const Board& board, const std::vector<std::string>& args,
+                       const support::Environment& env) {
+  return support::RunProgram(OWNERTAG_EXE, args, env, board.WorkDir(), "");
+}
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  std::string output;  ///< what follows the banner
+  Fills fills;
+  std::string locale = "C";
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class OwnertagRun : public ::testing::TestWithParam<Case> {
+ protected:
+  Board board_;
+};
+
+TEST_P(OwnertagRun, GivesTheWholeOutputAndFillsOnlyTheseUploaders) {
+  const Case& c = GetParam();
+  const support::RunResult result = RunOwnertag(board_, c.args, board_.Environment(c.locale));
+  EXPECT_EQ(result.out, Banner(c.locale) + c.output);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(support::TreesEqual(board_.Filled(c.fills), board_.Now()));
+}
+
+const std::string kFortyCharacters = "Bartholomew_Featherstonehaugh-Smythe_III";
+const std::string kFortyShown = "Bartholomew Featherstonehaugh-Smythe III";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, OwnertagRun,
+    ::testing::Values(
+        Case{"TheRoadOfOneRun", {"/U:Lou_Draper", "/A:3"}, Statuses({Status(3, "Lou Draper")}), {{3, "Lou Draper"}}},
+        Case{"NoParametersWalkEveryAreaWithTheSysopsName", {}, Walk(kSysop), WalkFills(kSysop)},
+        Case{"NameAloneWalksEveryArea", {"/U:Lou_Draper"}, Walk("Lou Draper"), WalkFills("Lou Draper")},
+        Case{"NameAfterTheAreaComesTooLate", {"/A:3", "/U:x"}, Statuses({Status(3, kSysop)}), {{3, kSysop}}},
+        Case{"EachAreaWithTheNameBeforeIt",
+             {"/U:Lou_Draper", "/A:3", "/U:Ann", "/A:4"},
+             Statuses({Status(3, "Lou Draper"), Status(4, "Ann")}),
+             {{3, "Lou Draper"}, {4, "Ann"}}},
+        Case{"AreaTwice", {"/A:3", "/A:3"}, Statuses({Status(3, kSysop), Status(3, kSysop)}), {{3, kSysop}}},
+        Case{"SecondVisitFindsNothingEmpty",
+             {"/A:3", "/U:Ann", "/A:3"},
+             Statuses({Status(3, kSysop), Status(3, "Ann")}),
+             {{3, kSysop}}},
+        Case{"HelpAlone", {"?"}, kUsage, {}},
+        Case{"HelpAfterAnAreaChangesNothing", {"/A:3", "/?"}, kUsage, {}},
+        Case{"AreaZeroNamesNoArea", {"/A:0"}, Walk(kSysop), WalkFills(kSysop)},
+        Case{"AreaInHex", {"/a:$A"}, Statuses({Status(10, kSysop)}), {{10, kSysop}}},
+        Case{"AreaKeepsItsLowSixteenBits", {"/A:70000"}, Statuses({Status(4464, kSysop)}), {{4464, kSysop}}},
+        Case{"AreaMinusOne", {"/A:-1"}, Statuses({Status(65535, kSysop)}), {{65535, kSysop}}},
+        Case{"AreaNotANumber", {"/A:x"}, Walk(kSysop), WalkFills(kSysop)},
+        Case{"AreaEmpty", {"/A:"}, Walk(kSysop), WalkFills(kSysop)},
+        Case{"OptionsInLowerCaseNameAsTyped",
+             {"/u:lou_draper", "/a:3"},
+             Statuses({Status(3, "lou draper")}),
+             {{3, "lou draper"}}},
+        Case{"OneArgumentWithABlank", {"/U:Lou Draper", "/A:3"}, Statuses({Status(3, "Lou Draper")}),
+             {{3, "Lou Draper"}}},
+        Case{"FirstThreeCharactersDropped", {"X/U:Ann", "/A:3"}, Statuses({Status(3, ":Ann")}), {{3, ":Ann"}}},
+        Case{"EmptyNameLeavesEmptyFieldsEmpty", {"/U:", "/A:3"}, Statuses({Status(3, "")}), {}},
+        Case{"FortyCharacterNameShownWholeStoredAsThirtyFive",
+             {"/U:" + kFortyCharacters, "/A:3"},
+             Statuses({Status(3, kFortyShown)}),
+             {{3, kFortyShown}}},
+        Case{"UnknownParameterIgnored", {"hello", "/A:3"}, Statuses({Status(3, kSysop)}), {{3, kSysop}}},
+        Case{"VacantSlotNamedAsAnArea", {"/A:2"}, Statuses({Status(2, kSysop)}), {{2, kSysop}}},
+        Case{"AreasWithoutRecordsShowOnlyTheirStatus",
+             {"/A:5", "/A:7"},
+             Statuses({Status(5, kSysop), Status(7, kSysop)}),
+             {}},
+        Case{"PartialRecordFailsAndTheRunGoesOn",
+             {"/A:6", "/A:3"},
+             Statuses({Status(6, kSysop), Status(3, kSysop)}),
+             {{6, kSysop}, {3, kSysop}}},
+        Case{"Utf8ParameterStoredInCodePage437",
+             {"/U:M\u00FCller", "/A:3"},
+             Statuses({Status(3, "M\u00FCller")}),
+             {{3, "M\x81ller"}},
+             "C.UTF-8"},
+        Case{"Utf8CharacterWithoutCodePage437FormShowsTheUsage", {"/U:\u20AC", "/A:3"}, kUsage, {}, "C.UTF-8"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(OwnertagFixture, FortyCharacterNameIsForty) { EXPECT_EQ(kFortyShown.size(), 40u); }
+
+class OwnertagTest : public ::testing::Test {
+ protected:
+  Board board_;
+};
+
+TEST_F(OwnertagTest, EveryFormOfTheSystemDirectoryFindsTheSameFiles) {
+  for (const std::string ra : {"D:\\RA\\", "D:\\RA", "d:\\ra", "D:/RA/", "HOST"}) {
+    SCOPED_TRACE(ra);
+    Board board;
+    support::Environment env = board.Environment();
+    env["RA"] = ra == "HOST" ? board.HostPath("D/RA") : ra;
+    const support::RunResult result = RunOwnertag(board, {"/A:3"}, env);
+    EXPECT_EQ(result.out, Banner() + Statuses({Status(3, kSysop)}));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, kSysop}}), board.Now()));
+  }
+}
+
+TEST_F(OwnertagTest, StartUpFailuresGiveTheErrorBoxAndChangeNothing) {
+  struct StartUpCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<std::string> ra;  ///< nothing: RA unset
+    std::vector<std::string> missing;
+    std::string message;
+  };
+  const std::string kNoRa = "Could not find RA environment variable.";
+  for (const StartUpCase& c : std::vector<StartUpCase>{
+           {"RA unset", {}, std::nullopt, {}, kNoRa},
+           {"RA unset, help asked", {"?"}, std::nullopt, {}, kNoRa},
+           {"RA empty", {"/A:3"}, "", {}, kNoRa},
+           {"no CONFIG.RA", {}, "D:\\RA", {"D/RA/CONFIG.RA"}, "Could not locate CONFIG.RA"},
+           {"no FILES.RA, single areas named", {"/A:3"}, "D:\\RA", {"D/RA/FILES.RA"}, "Could not locate FILES.RA"},
+           {"no FILES.RA, help asked", {"?"}, "D:\\RA", {"D/RA/FILES.RA"}, "Could not locate FILES.RA"},
+           {"neither", {}, "D:\\RA", {"D/RA/CONFIG.RA", "D/RA/FILES.RA"}, "Could not locate CONFIG.RA"},
+           {"unmapped drive", {}, "E:\\RA", {}, "Could not locate CONFIG.RA"},
+       }) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    support::Environment env = board.Environment();
+    if (c.ra) env["RA"] = *c.ra;
+    else env.erase("RA");
+    for (const std::string& file : c.missing) std::filesystem::remove(board.HostPath(file));
+    board.TakeBefore();
+    const support::RunResult result = RunOwnertag(board, c.args, env);
+    EXPECT_EQ(result.out, Banner() + ErrorBox(c.message));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(support::TreesEqual(board.Before(), board.Now()));
+  }
+}
+
+TEST_F(OwnertagTest, ShortConfigStopsWithError100BeforeAnyArea) {
+  support::Bytes config = support::ReadFileBytes(board_.HostPath("D/RA/CONFIG.RA"));
+  config.pop_back();
+  support::WriteFileBytes(board_.HostPath("D/RA/CONFIG.RA"), config);
+  board_.TakeBefore();
+  const support::RunResult result = RunOwnertag(board_, {"/A:3"}, board_.Environment());
+  EXPECT_EQ(MaskPlaces(result.out), Banner() + "Runtime error 100 at SSSS:OOOO.\n");
+  EXPECT_EQ(result.exitCode, 100);
+  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
+}
+
+TEST_F(OwnertagTest, LongerConfigIsReadForItsFirstRecord) {
+  support::Bytes config = support::ReadFileBytes(board_.HostPath("D/RA/CONFIG.RA"));
+  config.insert(config.end(), {'x', 'y', 'z'});
+  support::WriteFileBytes(board_.HostPath("D/RA/CONFIG.RA"), config);
+  board_.TakeBefore();
+  const support::RunResult result = RunOwnertag(board_, {"/A:3"}, board_.Environment());
+  EXPECT_EQ(result.out, Banner() + Statuses({Status(3, kSysop)}));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(support::TreesEqual(board_.Filled({{3, kSysop}}), board_.Now()));
+}
+
+TEST_F(OwnertagTest, EmptyFilesRaWalksNoArea) {
+  support::WriteFileBytes(board_.HostPath("D/RA/FILES.RA"), support::Bytes{});
+  board_.TakeBefore();
+  const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
+  EXPECT_EQ(result.out, Banner() + "\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
+}
+
+TEST_F(OwnertagTest, PartialFilesRaRecordStopsTheWalkWithError100AfterTheWholeOnes) {
+  support::Bytes files = support::ReadFileBytes(board_.HostPath("D/RA/FILES.RA"));
+  files.resize(files.size() + 50, 'P');
+  support::WriteFileBytes(board_.HostPath("D/RA/FILES.RA"), files);
+  board_.TakeBefore();
+  const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
+  std::string walk = Walk(kSysop);
+  walk.pop_back();  // the stop comes instead of the closing line end
+  EXPECT_EQ(MaskPlaces(result.out), Banner() + walk + "\nRuntime error 100 at SSSS:OOOO.\n");
+  EXPECT_EQ(result.exitCode, 100);
+  EXPECT_TRUE(support::TreesEqual(board_.Filled(WalkFills(kSysop)), board_.Now()));
+}
+
+TEST_F(OwnertagTest, ReadOnlyHeaderFileStopsWithError103AfterTheAreasBeforeIt) {
+  support::SetReadOnly(board_.HostPath(Board::HeaderFile(3)), true);
+  board_.TakeBefore();
+  const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
+  EXPECT_EQ(MaskPlaces(result.out),
+            Banner() + Status(1, kSysop) + "\n" + Status(3, kSysop) + "\nRuntime error 103 at SSSS:OOOO.\n");
+  EXPECT_EQ(result.exitCode, 103);
+  // Area 1 is done, nothing is written to area 3, and the walk goes no further.
+  EXPECT_TRUE(support::TreesEqual(board_.Filled({{1, kSysop}}), board_.Now()));
+}
+
+TEST(OwnertagControlBytes, SysopNameShownAsGlyphsInUtf8AndPassedAsBytesOtherwise) {
+  const std::string sysop = "Sam\x01\x1b[2J\x07Op";
+  for (const auto& [locale, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"C.UTF-8", "Sam\u263A\u2190[2J\u2022Op"},
+           {"C", sysop},
+       }) {
+    SCOPED_TRACE(locale);
+    Board board(sysop);
+    const support::RunResult result = RunOwnertag(board, {"/A:3"}, board.Environment(locale));
+    EXPECT_EQ(result.out, Banner(locale) + Statuses({Status(3, shown)}));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Now()));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,878 @@
+#include "host/posix_host.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/file_tree.h"
+#include "support/temp_dir.h"
+
+namespace host {
+namespace {
+
+using namespace std::chrono_literals;
+using support::ReadFileText;
+using support::WriteFileBytes;
+
+char kProgramName[] = "host_tests";
+char* kNoParameters[] = {kProgramName, nullptr};
+
+/// Sets or removes an environment variable, and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    Set(value);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() { Set(old_); }
+
+  void Set(const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+/// Puts fd in the place of a standard stream, and the stream back after.
+class Redirect {
+ public:
+  Redirect(int stream, int fd) : stream_(stream), saved_(dup(stream)) { dup2(fd, stream); }
+  Redirect(const Redirect&) = delete;
+  Redirect& operator=(const Redirect&) = delete;
+  ~Redirect() {
+    dup2(saved_, stream_);
+    close(saved_);
+  }
+
+ private:
+  int stream_;
+  int saved_;
+};
+
+/// A pseudo terminal: the test plays the terminal on the master side.
+struct Pty {
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master);
+    unlockpt(master);
+    slaveName = ptsname(master);
+    slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+  ~Pty() {
+    close(slave);
+    close(master);
+  }
+
+  /// What arrives on the master side within the time given.
+  std::string Drain(std::chrono::milliseconds wait) const { return ReadUntil({}, wait); }
+
+  /// What arrives on the master side up to and with end (when not
+  /// empty), or within limit.
+  std::string ReadUntil(std::string_view end, std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string got;
+    while (end.empty() || !got.ends_with(end)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd request{master, POLLIN, 0};
+      if (left.count() <= 0 || poll(&request, 1, static_cast<int>(left.count())) <= 0) break;
+      char byte;
+      if (read(master, &byte, 1) != 1) break;
+      got += byte;
+    }
+    return got;
+  }
+
+  int master = -1;
+  int slave = -1;
+  std::string slaveName;
+};
+
+/// Keeps typing "z" and a line end on the terminal once a few seconds have passed, so a
+/// key read that hangs ends as a failed expectation instead.
+class StrayKeys {
+ public:
+  explicit StrayKeys(int master)
+      : typist_([this, master] {
+          const auto start = std::chrono::steady_clock::now();
+          while (!stop_) {
+            std::this_thread::sleep_for(20ms);
+            if (std::chrono::steady_clock::now() - start > 3s && write(master, "z\n", 2) != 2) break;
+          }
+        }) {}
+  StrayKeys(const StrayKeys&) = delete;
+  StrayKeys& operator=(const StrayKeys&) = delete;
+  ~StrayKeys() {
+    stop_ = true;
+    typist_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::thread typist_;
+};
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+/// A PosixHost in a fresh current directory, with no drive mapped.
+class PosixHostTest : public ::testing::Test {
+ protected:
+  PosixHostTest() {
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      drives_.push_back(std::make_unique<ScopedEnv>(std::string("DOSDRIVE_") + letter, std::nullopt));
+    }
+    char current[PATH_MAX];
+    if (getcwd(current, sizeof current) != nullptr) savedDirectory_ = current;
+    EnterDirectory(dir_.path());
+  }
+  ~PosixHostTest() override { EnterDirectory(savedDirectory_); }
+
+  static void EnterDirectory(const std::string& path) { ASSERT_EQ(chdir(path.c_str()), 0) << path; }
+
+  void MapDrive(char letter, const std::string& hostDirectory) { drives_[letter - 'A']->Set(hostDirectory); }
+
+  /// The whole file read through the host from the position.
+  std::string ReadRest(Host& host, FileHandle file) {
+    std::string all;
+    for (;;) {
+      std::uint8_t buffer[7];
+      std::size_t done = 0;
+      EXPECT_EQ(host.Read(file, buffer, sizeof buffer, done), dos_error::kNone);
+      all.append(reinterpret_cast<const char*>(buffer), done);
+      if (done < sizeof buffer) return all;
+    }
+  }
+
+  DosError WriteText(Host& host, FileHandle file, std::string_view text) {
+    return host.Write(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  }
+
+  support::TempDir dir_;
+  std::vector<std::unique_ptr<ScopedEnv>> drives_;
+  std::string savedDirectory_;
+  PosixHost host_{1, kNoParameters};
+};
+
+TEST(DosErrorFromHost, Table) {
+  const struct {
+    int hostError;
+    Operation operation;
+    bool directoryMissing;
+    DosError expected;
+  } cases[] = {
+      {ENOENT, Operation::kOther, false, 2},  {ENOENT, Operation::kOther, true, 3},
+      {ENOTDIR, Operation::kOther, false, 3}, {EMFILE, Operation::kOther, false, 4},
+      {ENFILE, Operation::kOther, false, 4},  {EACCES, Operation::kOther, false, 5},
+      {EPERM, Operation::kWrite, false, 5},   {EISDIR, Operation::kRead, false, 5},
+      {ETXTBSY, Operation::kOther, false, 5}, {EEXIST, Operation::kOther, false, 80},
+      {EROFS, Operation::kWrite, false, 150}, {EIO, Operation::kWrite, false, 160},
+      {EIO, Operation::kRead, false, 161},    {EIO, Operation::kOther, false, 162},
+      {ENOSPC, Operation::kWrite, false, 101}, {EDQUOT, Operation::kWrite, false, 101},
+      {EFBIG, Operation::kWrite, false, 101}, {EPIPE, Operation::kWrite, false, 31},
+      {EINVAL, Operation::kOther, false, 31}, {ELOOP, Operation::kOther, true, 31},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DosErrorFromHost(c.hostError, c.operation, c.directoryMissing), c.expected) << c.hostError;
+  }
+}
+
+enum class Opener { kReadWrite, kRead, kAppend, kCreate, kCreateNew };
+
+TEST_F(PosixHostTest, OpenResults) {
+  WriteFileBytes(dir_ / "data.dat", "data");
+  WriteFileBytes(dir_ / "ro.dat", "read-only");
+  support::SetReadOnly(dir_ / "ro.dat", true);
+  ASSERT_EQ(mkdir((dir_ / "sub").c_str(), 0755), 0);
+  const struct {
+    std::string dosPath;
+    Opener opener;
+    DosError expected;
+  } cases[] = {
+      {"missing.dat", Opener::kReadWrite, 2},
+      {"missing.dat", Opener::kRead, 2},
+      {"missing.dat", Opener::kAppend, 2},
+      {"nodir\\x.dat", Opener::kReadWrite, 3},
+      {"nodir\\x.dat", Opener::kRead, 3},
+      {"nodir\\x.dat", Opener::kAppend, 3},
+      {"nodir\\x.dat", Opener::kCreate, 3},
+      {"nodir\\x.dat", Opener::kCreateNew, 3},
+      {"data.dat\\x", Opener::kReadWrite, 3},
+      {"data.dat\\x", Opener::kCreate, 3},
+      {"Q:\\x.dat", Opener::kReadWrite, 3},  // no DOSDRIVE_Q
+      {"q:x.dat", Opener::kRead, 3},
+      {"Q:\\x.dat", Opener::kAppend, 3},
+      {"Q:\\x.dat", Opener::kCreate, 3},
+      // A directory is never a file.
+      {"sub", Opener::kReadWrite, 5},
+      {"SUB", Opener::kRead, 5},
+      {"sub", Opener::kAppend, 5},
+      {"sub", Opener::kCreate, 5},
+      {"sub", Opener::kCreateNew, 80},
+      // Read-only: every open that may write is refused, whoever we are.
+      {"ro.dat", Opener::kReadWrite, 5},
+      {"RO.DAT", Opener::kAppend, 5},
+      {"ro.dat", Opener::kCreate, 5},
+      {"ro.dat", Opener::kRead, 0},
+      {"ro.dat", Opener::kCreateNew, 80},
+      {"DATA.DAT", Opener::kReadWrite, 0},
+      {"Data.Dat", Opener::kRead, 0},
+      {"data.DAT", Opener::kAppend, 0},
+      {"DATA.dat", Opener::kCreateNew, 80},
+      {"fresh.dat", Opener::kCreateNew, 0},
+  };
+  for (const auto& c : cases) {
+    FileHandle file = kNoFile;
+    DosError error = -1;
+    switch (c.opener) {
+      case Opener::kReadWrite:
+        error = host_.OpenReadWrite(c.dosPath, file);
+        break;
+      case Opener::kRead:
+        error = host_.OpenRead(c.dosPath, file);
+        break;
+      case Opener::kAppend:
+        error = host_.OpenAppend(c.dosPath, file);
+        break;
+      case Opener::kCreate:
+        error = host_.Create(c.dosPath, CreateMode::kTruncate, file);
+        break;
+      case Opener::kCreateNew:
+        error = host_.Create(c.dosPath, CreateMode::kExclusive, file);
+        break;
+    }
+    EXPECT_EQ(error, c.expected) << c.dosPath << " opener " << static_cast<int>(c.opener);
+    if (error == dos_error::kNone) {
+      EXPECT_EQ(host_.Close(file), dos_error::kNone);
+    } else {
+      EXPECT_EQ(file, kNoFile) << c.dosPath;
+    }
+  }
+  EXPECT_EQ(ReadFileText(dir_ / "ro.dat"), "read-only");
+  EXPECT_EQ(ReadFileText(dir_ / "data.dat"), "data");
+}
+
+TEST_F(PosixHostTest, DrivesAndCaseBlindNames) {
+  WriteFileBytes(dir_ / "bbs/RA/CONFIG.RA", "config");
+  WriteFileBytes(dir_ / "bbs/RA/hdr/FDB1.HDR", "header");
+  MapDrive('D', dir_ / "bbs");
+  FileHandle file = kNoFile;
+  ASSERT_EQ(host_.OpenRead("d:\\ra\\config.ra", file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(host_, file), "config");
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  ASSERT_EQ(host_.OpenReadWrite("D:/Ra//HDR\\fdb1.hdr", file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(host_, file), "header");
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  // A host path works as well, its components still matched case-blind.
+  ASSERT_EQ(host_.OpenRead(dir_.path() + "\\BBS\\ra\\Config.Ra", file), dos_error::kNone);
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+
+  const struct {
+    std::string dosPath;
+    bool found;
+  } cases[] = {
+      {"D:\\RA\\CONFIG.RA", true}, {"d:\\ra\\config.*", true}, {"D:\\RA\\HDR\\FDB?.HDR", true},
+      {"D:\\RA\\HDR", true},       {"D:\\RA\\HDR\\*.BAK", false}, {"D:\\RA\\FILES.RA", false},
+      {"E:\\RA\\CONFIG.RA", false}, {"D:\\NONE\\*.*", false},    {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host_.FindFirst(c.dosPath), c.found) << c.dosPath;
+}
+
+TEST_F(PosixHostTest, LongPathsAreNotCut) {
+  const std::string directory(90, 'd');
+  WriteFileBytes(dir_ / (directory + "/" + directory + "/FDB1.HDR"), "header");
+  MapDrive('D', dir_.path());
+  const std::string dosPath = "D:\\" + directory + "\\" + directory + "\\fdb1.hdr";
+  ASSERT_GT(dosPath.size(), 180u);
+  EXPECT_TRUE(host_.FindFirst(dosPath));
+  FileHandle file = kNoFile;
+  ASSERT_EQ(host_.OpenReadWrite(dosPath, file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(host_, file), "header");
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+}
+
+TEST_F(PosixHostTest, CurrentDriveThroughALink) {
+  WriteFileBytes(dir_ / "bbs/RA/CONFIG.RA", "config");
+  WriteFileBytes(dir_ / "bbs/work/local.txt", "local");
+  ASSERT_EQ(symlink((dir_ / "bbs").c_str(), (dir_ / "drive-d").c_str()), 0);
+  MapDrive('D', dir_ / "drive-d");
+  EnterDirectory(dir_ / "bbs/work");
+
+  EXPECT_EQ(host_.FullPath("log.txt"), "D:\\work\\log.txt");
+  EXPECT_EQ(host_.FullPath("D:..\\log.txt"), "D:\\log.txt");
+  EXPECT_EQ(host_.FullPath("\\RA\\LOG.TXT"), "\\RA\\LOG.TXT");
+  EXPECT_TRUE(host_.FindFirst("\\ra\\config.ra"));
+  EXPECT_TRUE(host_.FindFirst("D:LOCAL.TXT"));
+  EXPECT_TRUE(host_.FindFirst("LOCAL.TXT"));
+
+  MapDrive('D', dir_ / "elsewhere");
+  char work[PATH_MAX];
+  ASSERT_NE(realpath((dir_ / "bbs/work").c_str(), work), nullptr);
+  EXPECT_EQ(host_.FullPath("log.txt"), std::string(work) + "/log.txt");
+}
+
+TEST_F(PosixHostTest, CreateTruncatesTheCaseBlindMatch) {
+  WriteFileBytes(dir_ / "LOG.TXT", "old contents");
+  FileHandle file = kNoFile;
+  ASSERT_EQ(host_.Create("log.txt", CreateMode::kTruncate, file), dos_error::kNone);
+  EXPECT_EQ(host_.WriteLine(file, "new"), dos_error::kNone);
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  ASSERT_EQ(host_.Create("New.Txt", CreateMode::kTruncate, file), dos_error::kNone);
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  EXPECT_EQ(support::Snapshot(dir_.path()),
+            (support::Tree{{"LOG.TXT", support::TreeEntry::File("new\r\n")},
+                           {"New.Txt", support::TreeEntry::File("")}}));
+}
+
+TEST_F(PosixHostTest, CreateExclusiveLeavesAnExistingFileAlone) {
+  WriteFileBytes(dir_ / "LOG.TXT", "old contents");
+  FileHandle file = kNoFile;
+  EXPECT_EQ(host_.Create("log.txt", CreateMode::kExclusive, file), dos_error::kFileExists);
+  EXPECT_EQ(ReadFileText(dir_ / "LOG.TXT"), "old contents");
+  ASSERT_EQ(host_.Create("other.txt", CreateMode::kExclusive, file), dos_error::kNone);
+  EXPECT_EQ(host_.WriteLine(file, "first"), dos_error::kNone);
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  EXPECT_EQ(ReadFileText(dir_ / "other.txt"), "first\r\n");
+}
+
+TEST_F(PosixHostTest, AppendCutsAnEndOfFileMarkNearTheEnd) {
+  const std::string text200(200, 'a');
+  const struct {
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"", "X\r\n"},
+      {"line\r\n", "line\r\nX\r\n"},
+      {"line\r\n\x1a", "line\r\nX\r\n"},
+      {"ab\x1a" "cd\x1a", "abX\r\n"},  // at the first mark
+      {"\x1a", "X\r\n"},
+      // Only the last 128 bytes are searched.
+      {text200.substr(0, 71) + "\x1a" + text200.substr(0, 128), text200.substr(0, 71) + "\x1a" + text200.substr(0, 128) + "X\r\n"},
+      {text200.substr(0, 72) + "\x1a" + text200.substr(0, 127), text200.substr(0, 72) + "X\r\n"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(dir_ / "ra.log", c.before);
+    FileHandle file = kNoFile;
+    ASSERT_EQ(host_.OpenAppend("RA.LOG", file), dos_error::kNone);
+    EXPECT_EQ(host_.WriteLine(file, "X"), dos_error::kNone);
+    EXPECT_EQ(host_.Close(file), dos_error::kNone);
+    EXPECT_EQ(ReadFileText(dir_ / "ra.log"), c.after) << c.before.size();
+  }
+}
+
+TEST_F(PosixHostTest, ReadLine) {
+  const std::string longLine(4095, 'x');  // its CR LF straddles the read-ahead
+  const struct {
+    std::string contents;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"one\r\ntwo\nthree\r\r\n\r\nlast", {"one", "two", "three\r", "", "last"}},
+      {"only\r\n", {"only"}},
+      {"a\rb\n", {"a\rb"}},
+      {"\n\n", {"", ""}},
+      {longLine + "\r\ny", {longLine, "y"}},
+      {std::string(9000, 'y') + "\n", {std::string(9000, 'y')}},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(dir_ / "text.txt", c.contents);
+    FileHandle file = kNoFile;
+    ASSERT_EQ(host_.OpenRead("TEXT.TXT", file), dos_error::kNone);
+    std::vector<std::string> lines;
+    for (;;) {
+      std::string line = "junk";
+      bool atEnd = false;
+      ASSERT_EQ(host_.ReadLine(file, line, atEnd), dos_error::kNone);
+      if (atEnd) {
+        EXPECT_EQ(line, "");
+        break;
+      }
+      lines.push_back(line);
+      ASSERT_LT(lines.size(), 10u);
+    }
+    EXPECT_EQ(lines, c.lines) << c.contents.substr(0, 30);
+    // Past the end it stays at the end.
+    std::string line;
+    bool atEnd = false;
+    EXPECT_EQ(host_.ReadLine(file, line, atEnd), dos_error::kNone);
+    EXPECT_TRUE(atEnd);
+    EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  }
+}
+
+TEST_F(PosixHostTest, ReadLineThenRecordReadsKeepThePosition) {
+  WriteFileBytes(dir_ / "text.txt", "first\r\nsecond\r\n");
+  FileHandle file = kNoFile;
+  ASSERT_EQ(host_.OpenRead("text.txt", file), dos_error::kNone);
+  std::string line;
+  bool atEnd = true;
+  ASSERT_EQ(host_.ReadLine(file, line, atEnd), dos_error::kNone);
+  EXPECT_EQ(line, "first");
+  ASSERT_EQ(host_.AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_FALSE(atEnd);
+  EXPECT_EQ(ReadRest(host_, file), "second\r\n");
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+}
+
+TEST_F(PosixHostTest, RecordPositionsAndTheEnd) {
+  WriteFileBytes(dir_ / "rec.dat", "0123456789");
+  FileHandle file = kNoFile;
+  ASSERT_EQ(host_.OpenReadWrite("rec.dat", file), dos_error::kNone);
+  bool atEnd = true;
+  EXPECT_EQ(host_.AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_FALSE(atEnd);
+
+  std::uint8_t record[8] = {};
+  std::size_t done = 99;
+  EXPECT_EQ(host_.Seek(file, 6), dos_error::kNone);
+  EXPECT_EQ(host_.Read(file, record, sizeof record, done), dos_error::kNone);
+  EXPECT_EQ(done, 4u);  // the file ended: fewer bytes, no error
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), done), "6789");
+  EXPECT_EQ(host_.AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_TRUE(atEnd);
+
+  EXPECT_EQ(host_.Seek(file, 20), dos_error::kNone);
+  EXPECT_EQ(host_.AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_TRUE(atEnd);
+  EXPECT_EQ(host_.Seek(file, 9), dos_error::kNone);
+  EXPECT_EQ(host_.AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_FALSE(atEnd);
+
+  EXPECT_EQ(host_.Seek(file, 2), dos_error::kNone);
+  EXPECT_EQ(WriteText(host_, file, "ab"), dos_error::kNone);
+  EXPECT_EQ(ReadRest(host_, file), "456789");
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "01ab456789");
+}
+
+TEST_F(PosixHostTest, HandlesThatAreNotOpen) {
+  WriteFileBytes(dir_ / "rec.dat", "0123456789");
+  FileHandle file = kNoFile;
+  ASSERT_EQ(host_.OpenReadWrite("rec.dat", file), dos_error::kNone);
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  std::uint8_t byte;
+  std::size_t done = 0;
+  bool atEnd = false;
+  std::string line;
+  EXPECT_EQ(host_.Read(file, &byte, 1, done), dos_error::kFileNotOpen);
+  EXPECT_EQ(host_.Write(file, &byte, 1), dos_error::kFileNotOpen);
+  EXPECT_EQ(host_.Seek(file, 0), dos_error::kFileNotOpen);
+  EXPECT_EQ(host_.AtEnd(file, atEnd), dos_error::kFileNotOpen);
+  EXPECT_EQ(host_.ReadLine(file, line, atEnd), dos_error::kFileNotOpen);
+  EXPECT_EQ(host_.WriteLine(file, "x"), dos_error::kFileNotOpen);
+  EXPECT_EQ(host_.Close(file), dos_error::kFileNotOpen);
+}
+
+TEST_F(PosixHostTest, RealDeviceFullGivesDiskFull) {
+  ASSERT_EQ(symlink("/dev/full", (dir_ / "REPORT.TXT").c_str()), 0);
+  FileHandle file = kNoFile;
+  ASSERT_EQ(host_.Create("report.txt", CreateMode::kTruncate, file), dos_error::kNone);
+  EXPECT_EQ(host_.WriteLine(file, "line"), dos_error::kDiskFull);
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+}
+
+TEST_F(PosixHostTest, EnvironmentByExactName) {
+  const ScopedEnv variable("RATOOLS_TEST_VALUE", "D:\\RA\\");
+  const ScopedEnv empty("RATOOLS_TEST_EMPTY", "");
+  EXPECT_EQ(host_.Environment("RATOOLS_TEST_VALUE"), "D:\\RA\\");
+  EXPECT_EQ(host_.Environment("RATOOLS_TEST_EMPTY"), "");
+  EXPECT_EQ(host_.Environment("ratools_test_value"), std::nullopt);
+  EXPECT_EQ(host_.Environment("RATOOLS_TEST"), std::nullopt);
+  EXPECT_EQ(host_.Environment("RATOOLS_TEST_VALUE="), std::nullopt);
+  EXPECT_EQ(host_.Environment(""), std::nullopt);
+}
+
+TEST_F(PosixHostTest, ParametersInTheCodePage) {
+  char first[] = "/U:Zo\xC3\xAB";
+  char second[] = "M\x81ller";
+  char* argv[] = {kProgramName, first, second, nullptr};
+  {
+    const ScopedEnv locale("LC_ALL", "C.UTF-8");
+    PosixHost host(3, argv);
+    EXPECT_EQ(host.Parameters(), (std::vector<std::string>{"/U:Zo\x89", "M\x81ller"}));
+    EXPECT_EQ(host.ConsoleCharset(), Charset::kUtf8);
+  }
+  {
+    const ScopedEnv locale("LC_ALL", "C");
+    PosixHost host(3, argv);
+    EXPECT_EQ(host.Parameters(), (std::vector<std::string>{"/U:Zo\xC3\xAB", "M\x81ller"}));
+    EXPECT_EQ(host.ConsoleCharset(), Charset::kBytes);
+  }
+  EXPECT_EQ(host_.Parameters(), std::vector<std::string>{});
+}
+
+TEST_F(PosixHostTest, NowIsTheLocalTime) {
+  const ScopedEnv zone("TZ", "RAT-3");  // three hours east of UTC
+  tzset();
+  const std::time_t before = std::time(nullptr);
+  const DateTime now = host_.Now();
+  const std::time_t after = std::time(nullptr);
+  std::tm fields{};
+  fields.tm_year = now.year - 1900;
+  fields.tm_mon = now.month - 1;
+  fields.tm_mday = now.day;
+  fields.tm_hour = now.hour;
+  fields.tm_min = now.minute;
+  fields.tm_sec = now.second;
+  const std::time_t read = timegm(&fields) - 3 * 3600;
+  EXPECT_GE(read, before);
+  EXPECT_LE(read, after);
+  EXPECT_EQ(now.dayOfWeek, fields.tm_wday);
+}
+
+// --- Transfers below the host, through a fake that splits and fails them.
+
+/// What the next system call does: move at most atMost bytes, or fail with
+/// error.
+struct Step {
+  std::size_t atMost = SIZE_MAX;
+  int error = 0;
+};
+
+/// Plays the scripted steps first, then hands transfers to the system in
+/// pieces of at most `piece` bytes; what goes to the standard output is
+/// kept instead.
+class SplittingCalls : public SystemCalls {
+ public:
+  explicit SplittingCalls(std::size_t piece) : piece_(piece) {}
+
+  std::ptrdiff_t Read(int fd, void* data, std::size_t size) override {
+    const std::optional<std::size_t> allowed = Next(reads);
+    if (!allowed) return -1;
+    return ::read(fd, data, std::min(size, *allowed));
+  }
+  std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override {
+    const std::optional<std::size_t> allowed = Next(writes);
+    if (!allowed) return -1;
+    const std::size_t n = std::min(size, *allowed);
+    if (fd != STDOUT_FILENO) return ::write(fd, data, n);
+    ++consoleWrites;
+    console.append(static_cast<const char*>(data), n);
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  std::ptrdiff_t ReadAt(int fd, void* data, std::size_t size, std::int64_t offset) override {
+    const std::optional<std::size_t> allowed = Next(reads);
+    if (!allowed) return -1;
+    return ::pread(fd, data, std::min(size, *allowed), static_cast<off_t>(offset));
+  }
+  std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
+    const std::optional<std::size_t> allowed = Next(writes);
+    if (!allowed) return -1;
+    return ::pwrite(fd, data, std::min(size, *allowed), static_cast<off_t>(offset));
+  }
+
+  std::deque<Step> reads;
+  std::deque<Step> writes;
+  std::string console;
+  int consoleWrites = 0;
+
+ private:
+  /// The bytes this call may move; nothing, with errno set, when it fails.
+  std::optional<std::size_t> Next(std::deque<Step>& script) {
+    if (script.empty()) return piece_;
+    const Step step = script.front();
+    script.pop_front();
+    if (step.error != 0) {
+      errno = step.error;
+      return std::nullopt;
+    }
+    return step.atMost;
+  }
+
+  std::size_t piece_;
+};
+
+class SplitTransferTest : public PosixHostTest {
+ protected:
+  SplitTransferTest() { WriteFileBytes(dir_ / "rec.dat", "AAAAAAAAAABBBBBBBBBBCCCCCCCCCC"); }
+
+  FileHandle OpenRecords() {
+    FileHandle file = kNoFile;
+    EXPECT_EQ(fakeHost_.OpenReadWrite("rec.dat", file), dos_error::kNone);
+    return file;
+  }
+
+  /// Reads a 10-byte record; the bytes that arrived, or the error number.
+  std::string ReadRecord(FileHandle file, DosError& error) {
+    std::uint8_t record[10] = {};
+    std::size_t done = 99;
+    error = fakeHost_.Read(file, record, sizeof record, done);
+    return error == dos_error::kNone ? std::string(reinterpret_cast<const char*>(record), done) : "";
+  }
+
+  SplittingCalls calls_{3};
+  PosixHost fakeHost_{1, kNoParameters, calls_};
+};
+
+TEST_F(SplitTransferTest, ReadsAndWritesAreContinued) {
+  const FileHandle file = OpenRecords();
+  calls_.reads = {Step{1}, Step{0, EINTR}, Step{2}};
+  DosError error = -1;
+  EXPECT_EQ(ReadRecord(file, error), "AAAAAAAAAA");
+  EXPECT_EQ(error, dos_error::kNone);
+  calls_.writes = {Step{1}, Step{SIZE_MAX, EINTR}};
+  EXPECT_EQ(WriteText(fakeHost_, file, "bbbbbbbbbb"), dos_error::kNone);
+  EXPECT_EQ(WriteText(fakeHost_, file, "cccc"), dos_error::kNone);
+  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+  EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "AAAAAAAAAAbbbbbbbbbbccccCCCCCC");
+
+  FileHandle text = kNoFile;
+  ASSERT_EQ(fakeHost_.Create("lines.txt", CreateMode::kTruncate, text), dos_error::kNone);
+  EXPECT_EQ(fakeHost_.WriteLine(text, "a whole line"), dos_error::kNone);
+  EXPECT_EQ(fakeHost_.Close(text), dos_error::kNone);
+  EXPECT_EQ(ReadFileText(dir_ / "lines.txt"), "a whole line\r\n");
+
+  EXPECT_EQ(fakeHost_.ConsoleWrite("hello world"), dos_error::kNone);
+  EXPECT_EQ(calls_.console, "hello world");
+  EXPECT_EQ(calls_.consoleWrites, 4);
+}
+
+TEST_F(SplitTransferTest, ReadLineAcrossPieces) {
+  WriteFileBytes(dir_ / "text.txt", "one\r\ntwo\r\n");
+  FileHandle file = kNoFile;
+  ASSERT_EQ(fakeHost_.OpenRead("text.txt", file), dos_error::kNone);
+  std::string line;
+  bool atEnd = true;
+  calls_.reads = {Step{5}, Step{SIZE_MAX, EIO}};
+  ASSERT_EQ(fakeHost_.ReadLine(file, line, atEnd), dos_error::kNone);
+  EXPECT_EQ(line, "one");
+  EXPECT_EQ(fakeHost_.ReadLine(file, line, atEnd), dos_error::kDeviceReadFault);
+  ASSERT_EQ(fakeHost_.ReadLine(file, line, atEnd), dos_error::kNone);
+  EXPECT_EQ(line, "two");
+  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+}
+
+TEST_F(SplitTransferTest, AFailedReadMovesPastWhatItRead) {
+  const FileHandle file = OpenRecords();
+  DosError error = -1;
+  // A device error that read nothing: the position moves past the record.
+  calls_.reads = {Step{SIZE_MAX, EIO}};
+  ReadRecord(file, error);
+  EXPECT_EQ(error, dos_error::kDeviceReadFault);
+  EXPECT_EQ(ReadRecord(file, error), "BBBBBBBBBB");
+
+  // Part of the record arrived: the position stays after those bytes.
+  EXPECT_EQ(fakeHost_.Seek(file, 0), dos_error::kNone);
+  calls_.reads = {Step{3}, Step{1}, Step{SIZE_MAX, EIO}};
+  ReadRecord(file, error);
+  EXPECT_EQ(error, dos_error::kDeviceReadFault);
+  EXPECT_EQ(ReadRecord(file, error), "AAAAAABBBB");
+  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+}
+
+TEST_F(SplitTransferTest, WriteFailures) {
+  const struct {
+    std::deque<Step> script;
+    DosError expected;
+  } cases[] = {
+      {{Step{3}, Step{0}}, dos_error::kDiskFull},  // the system takes no more
+      {{Step{3}, Step{SIZE_MAX, ENOSPC}}, dos_error::kDiskFull},
+      {{Step{SIZE_MAX, EDQUOT}}, dos_error::kDiskFull},
+      {{Step{SIZE_MAX, EFBIG}}, dos_error::kDiskFull},
+      {{Step{SIZE_MAX, EIO}}, dos_error::kDeviceWriteFault},
+      {{Step{SIZE_MAX, EROFS}}, dos_error::kWriteProtected},
+  };
+  const FileHandle file = OpenRecords();
+  for (const auto& c : cases) {
+    calls_.writes = c.script;
+    EXPECT_EQ(WriteText(fakeHost_, file, "xxxxxxxxxx"), c.expected);
+    calls_.writes = c.script;
+    EXPECT_EQ(fakeHost_.WriteLine(file, "line"), c.expected);
+    calls_.writes = c.script;
+    EXPECT_EQ(fakeHost_.ConsoleWrite("console text"), c.expected);
+  }
+  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+}
+
+TEST_F(SplitTransferTest, AppendCutsTheMarkAcrossPieces) {
+  WriteFileBytes(dir_ / "ra.log", "text\x1a\x1a");
+  FileHandle file = kNoFile;
+  ASSERT_EQ(fakeHost_.OpenAppend("ra.log", file), dos_error::kNone);
+  EXPECT_EQ(fakeHost_.WriteLine(file, "more"), dos_error::kNone);
+  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+  EXPECT_EQ(ReadFileText(dir_ / "ra.log"), "textmore\r\n");
+}
+
+// --- Console ---------------------------------------------------------------
+
+TEST_F(PosixHostTest, ConsoleWriteToAClosedPipeIsAnError) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  {
+    const Redirect output(STDOUT_FILENO, ends[1]);
+    EXPECT_FALSE(host_.ConsoleIsTerminal());
+    EXPECT_EQ(host_.ConsoleWrite("text"), dos_error::kGeneralFailure);  // EPIPE, no signal
+  }
+  close(ends[1]);
+}
+
+TEST_F(PosixHostTest, ConsoleIsTerminalOnAPty) {
+  const Pty pty;
+  const Redirect output(STDOUT_FILENO, pty.slave);
+  EXPECT_TRUE(host_.ConsoleIsTerminal());
+  EXPECT_EQ(host_.ConsoleWrite("shown"), dos_error::kNone);
+}
+
+std::vector<int> ReadKeys(Host& host, int count) {
+  std::vector<int> keys;
+  for (int i = 0; i < count; ++i) {
+    std::uint8_t key = 99;
+    EXPECT_EQ(host.ReadKey(key), dos_error::kNone);
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+TEST_F(PosixHostTest, ReadKeyFromAPipeTakesOneByte) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string typed = "y\x1b[11~\x03";
+  ASSERT_EQ(write(ends[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  close(ends[1]);
+  const Redirect input(STDIN_FILENO, ends[0]);
+  close(ends[0]);
+  EXPECT_EQ(ReadKeys(host_, 9), (std::vector<int>{'y', 27, '[', '1', '1', '~', 3, 0, 0}));
+}
+
+TEST_F(PosixHostTest, ReadKeyFromATerminal) {
+  const Pty pty;
+  termios before;
+  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ECHO);
+  const Redirect input(STDIN_FILENO, pty.slave);
+  const StrayKeys watchdog(pty.master);
+  // Typed once the first key read has set the terminal up, as a person would.
+  std::thread typist([&] {
+    std::this_thread::sleep_for(100ms);
+    const std::string typed = "\x1b[11~" "x" "\x1bOP" "\x03" "\x1b[[A" "\r" "\x1b";
+    EXPECT_EQ(write(pty.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  });
+  const std::vector<int> keys = ReadKeys(host_, 6);
+  typist.join();
+  EXPECT_EQ(keys, (std::vector<int>{27, 'x', 27, 3, 27, 13}));
+  EXPECT_EQ(ReadKeys(host_, 1), std::vector<int>{27});  // a lone ESC
+  termios after;
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_TRUE(SameSettings(before, after));
+  EXPECT_EQ(pty.Drain(100ms), "");  // nothing echoed
+}
+
+TEST_F(PosixHostTest, CtrlCWhileWaitingForAKey) {
+  const Pty pty;
+  termios before;
+  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+  const Redirect input(STDIN_FILENO, pty.slave);
+  const StrayKeys watchdog(pty.master);
+  const pthread_t reader = pthread_self();
+  std::thread interrupter([reader] {
+    std::this_thread::sleep_for(100ms);
+    pthread_kill(reader, SIGINT);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReadKeys(host_, 1), std::vector<int>{3});
+  interrupter.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_FALSE(host_.TakeBreak());  // handed over as the key
+  termios after;
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_TRUE(SameSettings(before, after));
+}
+
+TEST_F(PosixHostTest, TakeBreakReportsEachCtrlCOnce) {
+  EXPECT_FALSE(host_.TakeBreak());
+  ASSERT_EQ(raise(SIGINT), 0);
+  EXPECT_TRUE(host_.TakeBreak());
+  EXPECT_FALSE(host_.TakeBreak());
+}
+
+/// How the child's cursor query went, as its exit code.
+enum QueryOutcome { kNoAnswer = 200, kBadSettings, kTooSlow, kTooQuick };
+
+/// Runs QueryCursorRow in a child process whose controlling terminal is
+/// the pty (none when pty is null) and returns the child's exit code: the
+/// row, or a QueryOutcome.
+int QueryInChild(const Pty* pty, const std::function<void()>& terminal) {
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    int tty = -1;
+    if (pty != nullptr) {
+      tty = open(pty->slaveName.c_str(), O_RDWR);
+      ioctl(tty, TIOCSCTTY, 0);
+    }
+    termios before{};
+    if (tty >= 0) tcgetattr(tty, &before);
+    PosixHost host(1, kNoParameters);
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<int> row = host.QueryCursorRow();
+    const auto took = std::chrono::steady_clock::now() - start;
+    termios after{};
+    if (tty >= 0 && (tcgetattr(tty, &after) != 0 || !SameSettings(before, after))) _exit(kBadSettings);
+    if (row) _exit(*row);
+    if (pty != nullptr && took < 400ms) _exit(kTooQuick);
+    if (took > 1500ms) _exit(kTooSlow);
+    _exit(kNoAnswer);
+  }
+  terminal();
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(QueryCursorRow, ReadsTheReportFromTheTerminal) {
+  const Pty pty;
+  std::string asked;
+  const int row = QueryInChild(&pty, [&] {
+    asked = pty.ReadUntil("\x1b[6n", 2000ms);
+    const std::string report = "\x1b[12;40R";
+    EXPECT_EQ(write(pty.master, report.data(), report.size()), static_cast<ssize_t>(report.size()));
+  });
+  EXPECT_EQ(asked, "\x1b[6n");
+  EXPECT_EQ(row, 12);
+  EXPECT_EQ(pty.Drain(50ms), "");  // the answer was not echoed
+}
+
+TEST(QueryCursorRow, NothingWhenTheTerminalDoesNotAnswer) {
+  const Pty pty;
+  std::string asked;
+  EXPECT_EQ(QueryInChild(&pty, [&] { asked = pty.ReadUntil("\x1b[6n", 2000ms); }), kNoAnswer);
+  EXPECT_EQ(asked, "\x1b[6n");
+}
+
+TEST(QueryCursorRow, NothingWithoutAControllingTerminal) {
+  EXPECT_EQ(QueryInChild(nullptr, [] {}), kNoAnswer);
+}
+
+}  // namespace
+}  // namespace host

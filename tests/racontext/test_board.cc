@@ -1,0 +1,69 @@
+#include "test_board.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+namespace racontext_test {
+
+std::optional<std::string> TestHost::Environment(std::string_view name) {
+  const auto found = environment.find(std::string(name));
+  if (found == environment.end()) return std::nullopt;
+  return found->second;
+}
+
+bool TestHost::FindFirst(std::string_view dosPath) {
+  if (searchMisses.contains(dosPath)) return false;
+  return ForwardingHost::FindFirst(dosPath);
+}
+
+host::DosError TestHost::OpenReadWrite(std::string_view dosPath, host::FileHandle& file) {
+  recordFilesOpened.emplace_back(dosPath);
+  return ForwardingHost::OpenReadWrite(dosPath, file);
+}
+
+host::DosError TestHost::ConsoleWrite(std::string_view bytes) {
+  console += bytes;
+  return host::dos_error::kNone;
+}
+
+TestBoard::TestBoard()
+    : previousDirectory_(std::filesystem::current_path().string()), posix_(0, nullptr), host_(posix_) {
+  // The host's drive map reads the process environment itself.
+  ::setenv("DOSDRIVE_C", dir_.path().c_str(), 1);
+  host_.environment["RA"] = "C:\\RA";
+  std::filesystem::create_directories(HostPath("RA"));
+  std::filesystem::create_directories(HostPath("WORK"));
+  std::filesystem::current_path(HostPath("WORK"));
+}
+
+TestBoard::~TestBoard() {
+  std::filesystem::current_path(previousDirectory_);
+  ::unsetenv("DOSDRIVE_C");
+}
+
+void TestBoard::WriteMinimalBoard(const boardgen::Config& config) {
+  boardgen::WriteBoard(HostPath("RA"), HostPath("FDB"), config, {});
+  Write("RA/MODEM.RA", boardgen::StatusRecord(boardgen::FileKind::kModem));
+}
+
+void TestBoard::Write(const std::string& relative, const boardgen::Bytes& bytes) const {
+  boardgen::WriteFile(HostPath(relative), bytes);
+}
+
+void TestBoard::Write(const std::string& relative, std::string_view bytes) const {
+  boardgen::WriteFile(HostPath(relative), bytes);
+}
+
+int TestBoard::Run(const std::function<void(host::Runtime&)>& body) { return host::RunProgram(host_, body); }
+
+std::string ErrorBox(std::string_view message) {
+  return "\n     ******  ERROR  ********\n\n  " + std::string(message) + "\n\n";
+}
+
+std::string MaskPlace(std::string output) {
+  static const std::regex place("(Runtime error [0-9]{3} at )[0-9A-F]{4}:[0-9A-F]{4}\\.");
+  return std::regex_replace(output, place, "$1SSSS:OOOO.");
+}
+
+}  // namespace racontext_test

@@ -1,0 +1,84 @@
+// A board directory for in-process runs of the context start-up and the
+// system log writer: drive C: is a fresh temporary directory, RA is
+// C:\RA, and the current directory is C:\WORK. The real host runs
+// underneath; only the environment, the parameters, the clock and the
+// console are the test's.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boardgen/boardgen.h"
+#include "host/forwarding_host.h"
+#include "host/posix_host.h"
+#include "host/runtime.h"
+#include "support/temp_dir.h"
+
+namespace racontext_test {
+
+class TestHost : public host::ForwardingHost {
+ public:
+  explicit TestHost(host::Host& inner) : ForwardingHost(inner) {}
+
+  std::map<std::string, std::string> environment;
+  std::vector<std::string> parameters;
+  host::DateTime now;
+  std::string console;
+  /// DOS paths whose directory search fails although the entry exists.
+  std::set<std::string, std::less<>> searchMisses;
+  /// Every path opened as a record file, in order.
+  std::vector<std::string> recordFilesOpened;
+
+  std::optional<std::string> Environment(std::string_view name) override;
+  std::vector<std::string> Parameters() override { return parameters; }
+  host::DateTime Now() override { return now; }
+  bool FindFirst(std::string_view dosPath) override;
+  host::DosError OpenReadWrite(std::string_view dosPath, host::FileHandle& file) override;
+  host::DosError ConsoleWrite(std::string_view bytes) override;
+  bool ConsoleIsTerminal() override { return false; }
+  std::optional<int> QueryCursorRow() override { return std::nullopt; }
+  host::Charset ConsoleCharset() override { return host::Charset::kBytes; }
+  bool TakeBreak() override { return false; }
+};
+
+class TestBoard {
+ public:
+  TestBoard();
+  ~TestBoard();
+  TestBoard(const TestBoard&) = delete;
+  TestBoard& operator=(const TestBoard&) = delete;
+
+  /// The host path of a path relative to drive C:'s root ("RA/MODEM.RA").
+  std::string HostPath(const std::string& relative) const { return dir_ / relative; }
+  const std::string& Root() const { return dir_.path(); }
+
+  /// CONFIG.RA, an empty FILES.RA and MODEM.RA in C:\RA: the least a
+  /// start-up needs.
+  void WriteMinimalBoard(const boardgen::Config& config = {});
+  void Write(const std::string& relative, const boardgen::Bytes& bytes) const;
+  void Write(const std::string& relative, std::string_view bytes) const;
+
+  /// Runs body on the test host; returns the exit code.
+  int Run(const std::function<void(host::Runtime&)>& body);
+
+  TestHost& Host() { return host_; }
+
+ private:
+  support::TempDir dir_;
+  std::string previousDirectory_;
+  host::PosixHost posix_;
+  TestHost host_;
+};
+
+/// The error box of a fatal stop, as the standard output shows it.
+std::string ErrorBox(std::string_view message);
+/// The output with the place of a "Runtime error NNN at SSSS:OOOO." report
+/// replaced by the letters SSSS:OOOO, since it depends on the call site.
+std::string MaskPlace(std::string output);
+
+}  // namespace racontext_test

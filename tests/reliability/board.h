@@ -1,0 +1,94 @@
+// The small board that the reliability tests run the three programs on,
+// laid out as drive D: below a directory, and the texts the programs write
+// on it that every test needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boardgen/boardgen.h"
+#include "support/run_program.h"
+
+namespace reliability {
+
+enum class Program { kOwnertag, kTagWipe, kBbsdiag };
+
+std::string_view ProgramName(Program program);
+/// The built executable.
+std::string ProgramPath(Program program);
+
+struct BoardOptions {
+  std::uint8_t logStyle = 0;
+  /// A system log D:\RA\RA.LOG that already holds a line.
+  bool logExists = false;
+};
+
+/// FILES.RA of the small board: area 1 with three entries, a vacant slot,
+/// area 3 whose header file ends in a partial record, and area 4 without a
+/// header file.
+const std::vector<boardgen::Area>& SmallBoardAreas();
+/// How many bytes of a partial record follow the whole records of an
+/// area's header file.
+std::size_t PartialTail(std::size_t area);
+constexpr std::string_view kSysopName = "Sam Operator";
+constexpr std::string_view kSystemName = "Harbour Light BBS";
+constexpr std::string_view kFileBasePath = "D:\\RA\\FDB\\";
+/// The line that an existing log holds before the run.
+constexpr std::string_view kEarlierLogLine = "> 04-Jan 23:59:59 RA01 An earlier entry";
+
+/// Writes the board below root: D:\RA with CONFIG.RA, FILES.RA, the status
+/// files, the drop file (the caller is in USERON.BBS as node 1) and maybe
+/// the log; the header files in D:\RA\FDB\HDR; the empty directory D:\WORK.
+void WriteSmallBoard(const std::string& root, const BoardOptions& options = {});
+
+/// Host paths below root.
+std::string DriveDir(const std::string& root);
+std::string SystemDir(const std::string& root);
+std::string WorkDir(const std::string& root);
+std::string HeaderFile(const std::string& root, std::size_t area);
+/// The same, relative to root, as support::Snapshot names them.
+std::string HeaderFileEntry(std::size_t area);
+constexpr std::string_view kReportEntry = "d/WORK/BBSDIAG.TXT";
+constexpr std::string_view kLogEntry = "d/RA/RA.LOG";
+
+/// RA=D:\RA, DOSDRIVE_D and the C locale.
+support::Environment BoardEnvironment(const std::string& root);
+
+/// The banner of an editor, with its empty lines.
+std::string Banner(Program program);
+/// The error box of a fatal stop with message.
+std::string ErrorBox(std::string_view message);
+/// The stop-on-failure report of error, with the place written SSSS:OOOO.
+std::string RuntimeError(int error);
+/// Output with the place of every stop-on-failure report written SSSS:OOOO,
+/// which is where the source stands and no business of a test's.
+std::string WithoutPlaces(std::string output);
+
+/// What a failed read changes in bbsdiag's run on the small board.
+struct ReportChanges {
+  /// An area whose FILES.RA record could not be read (0: none).
+  std::size_t notProcessedArea = 0;
+  /// A header record that could not be read (area 0: none).
+  std::size_t unreadArea = 0;
+  std::size_t unreadRecord = 0;
+};
+
+/// The lines of BBSDIAG.TXT on the small board.
+std::vector<std::string> ExpectedReport(const ReportChanges& changes = {});
+/// How many "Area empty?" entries the run writes to the system log.
+std::size_t ExpectedLogEntries(const ReportChanges& changes = {});
+/// The lines that a run appends to the system log (with the creation line
+/// when the log did not exist), all at the time given.
+std::vector<std::string> ExpectedLogLines(const BoardOptions& options, int node, std::size_t entries,
+                                          int hour = 9, int minute = 7, int second = 3);
+
+/// Joins lines, each followed by CR LF.
+std::string DosLines(const std::vector<std::string>& lines);
+/// Splits text at CR LF; a rest without one is returned as the last line
+/// with complete set to false.
+std::vector<std::string> SplitDosLines(std::string_view text, bool& complete);
+
+}  // namespace reliability

@@ -1,0 +1,129 @@
+// Ctrl-C in the middle of a long walk: SIGINT at random moments. The run
+// ends with exit code 255 and "^C" at its next console write, or normally
+// when no console write follows; either way every area, and so every
+// record, is old or new, never torn.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <random>
+
+#include "reliability/board.h"
+#include "support/file_tree.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kAreas = 120;
+constexpr std::size_t kEntries = 40;
+
+/// Many areas, in every one entries whose uploaders are alternately empty
+/// and named, so that both editors change half the records of each area.
+void WriteLongBoard(const std::string& root) {
+  std::vector<boardgen::Area> areas;
+  for (std::size_t area = 1; area <= kAreas; ++area) {
+    boardgen::Area a{.name = "Area " + std::to_string(area), .path = "D:\\FILES\\", .entries = {}};
+    for (std::size_t entry = 0; entry < kEntries; ++entry) {
+      a.entries.push_back({"FILE" + std::to_string(entry) + ".ZIP", static_cast<std::int32_t>(entry),
+                           entry % 2 == 0 ? "" : "Uploader " + std::to_string(entry)});
+    }
+    areas.push_back(std::move(a));
+  }
+  const boardgen::Config config{.systemName = "Long Walk BBS",
+                                .sysopName = "Sam Operator",
+                                .logFileName = "RA.LOG",
+                                .logStyle = 0,
+                                .fileBasePath = "D:\\RA\\FDB"};
+  boardgen::WriteBoard(SystemDir(root), SystemDir(root) + "/FDB", config, areas);
+  fs::create_directories(WorkDir(root));
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+struct Walk {
+  Program program;
+  std::vector<std::string> args;
+  std::string input;
+  /// The status text that shows an area's scan is about to run.
+  std::string scanStarts;
+};
+
+class CtrlCTest : public ::testing::TestWithParam<Walk> {};
+
+TEST_P(CtrlCTest, EveryAreaOldOrNew) {
+  const Walk& walk = GetParam();
+  support::TempDir board;
+  WriteLongBoard(board.path());
+  const support::Tree original = support::Snapshot(board.path());
+
+  auto run = [&](const std::string& root, std::optional<std::chrono::microseconds> interruptAfter) {
+    fs::remove_all(root);
+    fs::copy(board.path(), root, fs::copy_options::recursive);
+    return support::RunProgram(ProgramPath(walk.program), walk.args, BoardEnvironment(root), WorkDir(root),
+                               walk.input, std::chrono::seconds(60), interruptAfter);
+  };
+
+  support::TempDir work;
+  const std::string root = work / "board";
+  const Clock::time_point start = Clock::now();
+  const support::RunResult reference = run(root, std::nullopt);
+  const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  ASSERT_EQ(reference.exitCode, 0) << reference.out;
+  ASSERT_EQ(Count(reference.out, walk.scanStarts), kAreas);
+  const support::Tree done = support::Snapshot(root);
+
+  std::mt19937 random(1993);
+  std::uniform_int_distribution<std::int64_t> moment(0, duration.count());
+  std::size_t runs = 0;
+  std::size_t interrupted = 0;
+  const Clock::time_point stop = Clock::now() + std::chrono::seconds(8);
+  while (runs < 300 && Clock::now() < stop && !HasFailure()) {
+    const std::chrono::microseconds after(moment(random));
+    SCOPED_TRACE(::testing::Message() << "SIGINT " << after.count() << " us after the first output");
+    const support::RunResult result = run(root, after);
+    ++runs;
+    EXPECT_EQ(result.err, "");
+    const support::Tree tree = support::Snapshot(root);
+    if (result.exitCode == 0) {
+      EXPECT_EQ(result.out, reference.out);
+      EXPECT_TRUE(support::TreesEqual(done, tree));
+      continue;
+    }
+    ++interrupted;
+    ASSERT_EQ(result.exitCode, 255) << result.out;
+    ASSERT_TRUE(result.out.ends_with("^C\n")) << result.out;
+    EXPECT_TRUE(reference.out.starts_with(result.out.substr(0, result.out.size() - 3))) << result.out;
+    // The break is noticed at a console write, never inside a scan: the
+    // areas whose scan began are done, the others untouched.
+    const std::size_t scanned = Count(result.out, walk.scanStarts);
+    for (std::size_t area = 1; area <= kAreas; ++area) {
+      const std::string entry = HeaderFileEntry(area);
+      EXPECT_EQ(tree.at(entry), (area <= scanned ? done : original).at(entry))
+          << entry << " with " << scanned << " areas scanned";
+    }
+    EXPECT_EQ(tree.size(), original.size());
+  }
+  std::cout << "ctrl-c " << ProgramName(walk.program) << ": " << runs << " runs, " << interrupted
+            << " ended by Ctrl-C, " << runs - interrupted << " normally (a walk takes " << duration.count() / 1000
+            << " ms)" << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, CtrlCTest,
+                         ::testing::Values(Walk{Program::kOwnertag, {}, "", "Processing Area : "},
+                                           Walk{Program::kTagWipe, {"/ALL"}, "y", "Blanking names  :"}),
+                         [](const ::testing::TestParamInfo<Walk>& info) {
+                           return std::string(ProgramName(info.param.program));
+                         });
+
+}  // namespace
+}  // namespace reliability

@@ -1,0 +1,120 @@
+// Real faults, not injected ones: the report and the system log on a full
+// device, and a header file that cannot be opened for writing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "reliability/board.h"
+#include "support/file_tree.h"
+#include "support/records.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RealFaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteSmallBoard(root_.path()); }
+
+  support::RunResult Run(Program program, const std::vector<std::string>& args, const std::string& input = "") {
+    before_ = support::Snapshot(root_.path());
+    support::RunResult result =
+        support::RunProgram(ProgramPath(program), args, BoardEnvironment(root_.path()), WorkDir(root_.path()), input);
+    result.out = WithoutPlaces(result.out);
+    EXPECT_EQ(result.err, "");
+    return result;
+  }
+
+  std::vector<std::string> ReportLines() {
+    bool complete = false;
+    const std::vector<std::string> lines =
+        SplitDosLines(support::ReadFileText(root_.path() + "/" + std::string(kReportEntry)), complete);
+    EXPECT_TRUE(complete);
+    return lines;
+  }
+
+  support::TempDir root_;
+  support::Tree before_;
+};
+
+const std::string kDiagConsole = "Processing the files data base\nResults will be placed in BBSDIAG.TXT\n";
+
+TEST_F(RealFaultsTest, ReportOnAFullDevice) {
+  fs::create_symlink("/dev/full", root_.path() + "/" + std::string(kReportEntry));
+  const support::RunResult result = Run(Program::kBbsdiag, {});
+  EXPECT_EQ(result.out, RuntimeError(101));
+  EXPECT_EQ(result.exitCode, 101);
+  EXPECT_TRUE(support::TreesEqual(before_, support::Snapshot(root_.path())));
+}
+
+TEST_F(RealFaultsTest, SystemLogOnAFullDevice) {
+  fs::create_symlink("/dev/full", root_.path() + "/" + std::string(kLogEntry));
+  const support::RunResult result = Run(Program::kBbsdiag, {});
+  EXPECT_EQ(result.out, kDiagConsole + RuntimeError(101));
+  EXPECT_EQ(result.exitCode, 101);
+  // The report holds every line up to the header read that failed in area
+  // 3, the first one that goes to the log.
+  std::vector<std::string> expected = ExpectedReport();
+  expected.resize(static_cast<std::size_t>(
+      std::find(expected.begin(), expected.end(), "Processing area 4 Docs") - expected.begin() - 1));
+  EXPECT_EQ(ReportLines(), expected);
+  support::Tree after = support::Snapshot(root_.path());
+  after.erase(std::string(kReportEntry));
+  EXPECT_TRUE(support::TreesEqual(before_, after));
+}
+
+TEST_F(RealFaultsTest, ReadOnlyHeaderFile) {
+  const std::string editedHeader = HeaderFileEntry(1);
+  const std::string readOnlyHeader = HeaderFileEntry(3);
+  support::SetReadOnly(HeaderFile(root_.path(), 3), true);
+  const boardgen::Bytes header = support::ReadFileBytes(HeaderFile(root_.path(), 1));
+
+  struct Case {
+    Program program;
+    std::vector<std::string> args;
+    std::string input;
+    std::string console;
+    boardgen::Bytes area1;  ///< area 1's header file afterwards
+  };
+  const Case cases[] = {
+      {Program::kOwnertag, {}, "",
+       Banner(Program::kOwnertag) + "Processing Area : 1 with name : Sam Operator\n" +
+           "Processing Area : 3 with name : Sam Operator\n" + RuntimeError(103),
+       support::WithUploader(header, 1, kSysopName)},
+      {Program::kTagWipe, {"/U:Ann", "/A:1", "/A:3"}, "",
+       Banner(Program::kTagWipe) + "Processing Area : 1\nBlanking names  : Ann.\n" +
+           "Processing Area : 3\nBlanking names  : Ann.\n" + RuntimeError(103),
+       support::WithBlankUploader(header, 2)},
+      {Program::kTagWipe, {"/ALL"}, "y",
+       Banner(Program::kTagWipe) + "  DO YOU REALLY WISH TO BLANK THE UPLOADED BY FIELDS\n" +
+           "           IN *ALL* FILE AREAS (y/N) :\n\n\n\n" + "Processing Area : 1\nBlanking names  : ALL.\n" +
+           "Processing Area : 3\nBlanking names  : ALL.\n" + RuntimeError(103),
+       support::WithBlankUploader(support::WithBlankUploader(header, 0), 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ProgramName(c.program));
+    support::WriteFileBytes(HeaderFile(root_.path(), 1), header);
+    const support::RunResult result = Run(c.program, c.args, c.input);
+    EXPECT_EQ(result.out, c.console);
+    EXPECT_EQ(result.exitCode, 103);
+    support::Tree expected = before_;
+    expected.at(editedHeader).bytes = c.area1;
+    EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(root_.path())));
+  }
+
+  // bbsdiag opens the header files stop-on-failure: access denied.
+  support::WriteFileBytes(HeaderFile(root_.path(), 1), header);
+  const support::RunResult result = Run(Program::kBbsdiag, {});
+  EXPECT_EQ(result.out, kDiagConsole + RuntimeError(5));
+  EXPECT_EQ(result.exitCode, 5);
+  std::vector<std::string> expected = ExpectedReport();
+  expected.resize(static_cast<std::size_t>(
+      std::find(expected.begin(), expected.end(), "Processing area 3 Games") - expected.begin() + 2));
+  EXPECT_EQ(ReportLines(), expected);
+}
+
+}  // namespace
+}  // namespace reliability
