@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <ostream>
 #include <random>
 
 #include "reliability/board.h"
@@ -57,6 +58,8 @@ struct Walk {
   /// The status text that shows an area's scan is about to run.
   std::string scanStarts;
 };
+
+std::ostream& operator<<(std::ostream& out, const Walk& walk) { return out << ProgramName(walk.program); }
 
 class CtrlCTest : public ::testing::TestWithParam<Walk> {};
 

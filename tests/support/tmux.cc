@@ -51,8 +51,8 @@ Tmux::Tmux(const std::vector<std::string>& command, const Environment& env, cons
   Environment programEnv = env;
   programEnv.emplace("TERM", "screen");
   std::string line = "env -i";
-  for (const auto& [name, value] : programEnv) line += " " + ShellQuote(name + "=" + value);
-  for (const std::string& word : command) line += " " + ShellQuote(word);
+  for (const auto& [name, value] : programEnv) line.append(" ").append(ShellQuote(name + "=" + value));
+  for (const std::string& word : command) line.append(" ").append(ShellQuote(word));
   // The shell outlives the program to record its exit code, then idles so
   // that the screen stays as the program left it. Its INT trap is a command,
   // not an ignore, so the program still gets Ctrl-C's default action.

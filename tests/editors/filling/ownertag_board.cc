@@ -64,7 +64,9 @@ Board::Board(const std::string& sysopName) {
   music.insert(music.end(), partial.begin(), partial.end());
   boardgen::WriteFile(HostPath(HeaderFile(6)), music);
 
-  for (int area : {10, 4464, 65535}) boardgen::WriteFile(HostPath(HeaderFile(area)), boardgen::HeaderFile(Entries(area)));
+  for (int area : {10, 4464, 65535}) {
+    boardgen::WriteFile(HostPath(HeaderFile(area)), boardgen::HeaderFile(Entries(area)));
+  }
 
   std::filesystem::create_directories(WorkDir());
   TakeBefore();

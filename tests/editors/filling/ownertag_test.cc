@@ -7,6 +7,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,8 +85,15 @@ std::string MaskPlaces(const std::string& output) {
   return std::regex_replace(output, std::regex(" at [0-9A-F]{4}:[0-9A-F]{4}\\."), " at SSSS:OOOO.");
 }
 
+/// The whole console output, nothing on the standard error, the exit code.
+void ExpectRun(const support::RunResult& result, const std::string& output, int exitCode) {
+  EXPECT_EQ(MaskPlaces(result.out), output);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, exitCode);
+}
+
 support::RunResult RunOwnertag(const Board& board, const std::vector<std::string>& args,
-                       const support::Environment& env) {
+                               const support::Environment& env) {
   return support::RunProgram(OWNERTAG_EXE, args, env, board.WorkDir(), "");
 }
 
@@ -107,14 +115,13 @@ class OwnertagRun : public ::testing::TestWithParam<Case> {
 TEST_P(OwnertagRun, GivesTheWholeOutputAndFillsOnlyTheseUploaders) {
   const Case& c = GetParam();
   const support::RunResult result = RunOwnertag(board_, c.args, board_.Environment(c.locale));
-  EXPECT_EQ(result.out, Banner(c.locale) + c.output);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exitCode, 0);
+  ExpectRun(result, Banner(c.locale) + c.output, 0);
   EXPECT_TRUE(support::TreesEqual(board_.Filled(c.fills), board_.Now()));
 }
 
-const std::string kFortyCharacters = "Bartholomew_Featherstonehaugh-Smythe_III";
-const std::string kFortyShown = "Bartholomew Featherstonehaugh-Smythe III";
+constexpr std::string_view kFortyCharacters = "Bartholomew_Featherstonehaugh-Smythe_III";
+constexpr std::string_view kFortyShown = "Bartholomew Featherstonehaugh-Smythe III";
+static_assert(kFortyCharacters.size() == 40 && kFortyShown.size() == 40);
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, OwnertagRun,
@@ -144,14 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
              {"/u:lou_draper", "/a:3"},
              Statuses({Status(3, "lou draper")}),
              {{3, "lou draper"}}},
-        Case{"OneArgumentWithABlank", {"/U:Lou Draper", "/A:3"}, Statuses({Status(3, "Lou Draper")}),
+        Case{"OneArgumentWithABlank",
+             {"/U:Lou Draper", "/A:3"},
+             Statuses({Status(3, "Lou Draper")}),
              {{3, "Lou Draper"}}},
         Case{"FirstThreeCharactersDropped", {"X/U:Ann", "/A:3"}, Statuses({Status(3, ":Ann")}), {{3, ":Ann"}}},
         Case{"EmptyNameLeavesEmptyFieldsEmpty", {"/U:", "/A:3"}, Statuses({Status(3, "")}), {}},
         Case{"FortyCharacterNameShownWholeStoredAsThirtyFive",
-             {"/U:" + kFortyCharacters, "/A:3"},
-             Statuses({Status(3, kFortyShown)}),
-             {{3, kFortyShown}}},
+             {"/U:" + std::string(kFortyCharacters), "/A:3"},
+             Statuses({Status(3, std::string(kFortyShown))}),
+             {{3, std::string(kFortyShown)}}},
         Case{"UnknownParameterIgnored", {"hello", "/A:3"}, Statuses({Status(3, kSysop)}), {{3, kSysop}}},
         Case{"VacantSlotNamedAsAnArea", {"/A:2"}, Statuses({Status(2, kSysop)}), {{2, kSysop}}},
         Case{"AreasWithoutRecordsShowOnlyTheirStatus",
@@ -170,27 +179,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Utf8CharacterWithoutCodePage437FormShowsTheUsage", {"/U:\u20AC", "/A:3"}, kUsage, {}, "C.UTF-8"}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-TEST(OwnertagFixture, FortyCharacterNameIsForty) { EXPECT_EQ(kFortyShown.size(), 40u); }
-
-class OwnertagTest : public ::testing::Test {
- protected:
-  Board board_;
-};
-
-TEST_F(OwnertagTest, EveryFormOfTheSystemDirectoryFindsTheSameFiles) {
-  for (const std::string ra : {"D:\\RA\\", "D:\\RA", "d:\\ra", "D:/RA/", "HOST"}) {
+TEST(OwnertagSystemDirectory, EveryFormOfItFindsTheSameFiles) {
+  const std::string kHostPath = "(the host path)";
+  // One trailing backslash is removed; a second one, or a slash, leaves an
+  // empty component, which the host passes over.
+  for (const std::string& ra :
+       std::vector<std::string>{"D:\\RA\\", "D:\\RA", "D:\\RA\\\\", "D:/RA/", "d:\\ra", kHostPath}) {
     SCOPED_TRACE(ra);
     Board board;
     support::Environment env = board.Environment();
-    env["RA"] = ra == "HOST" ? board.HostPath("D/RA") : ra;
+    env["RA"] = ra == kHostPath ? board.HostPath("D/RA") : ra;
     const support::RunResult result = RunOwnertag(board, {"/A:3"}, env);
-    EXPECT_EQ(result.out, Banner() + Statuses({Status(3, kSysop)}));
-    EXPECT_EQ(result.exitCode, 0);
+    ExpectRun(result, Banner() + Statuses({Status(3, kSysop)}), 0);
     EXPECT_TRUE(support::TreesEqual(board.Filled({{3, kSysop}}), board.Now()));
   }
 }
 
-TEST_F(OwnertagTest, StartUpFailuresGiveTheErrorBoxAndChangeNothing) {
+TEST(OwnertagStartUp, FailuresGiveTheErrorBoxAndChangeNothing) {
   struct StartUpCase {
     std::string name;
     std::vector<std::string> args;
@@ -212,27 +217,57 @@ TEST_F(OwnertagTest, StartUpFailuresGiveTheErrorBoxAndChangeNothing) {
     SCOPED_TRACE(c.name);
     Board board;
     support::Environment env = board.Environment();
-    if (c.ra) env["RA"] = *c.ra;
-    else env.erase("RA");
+    if (c.ra) {
+      env["RA"] = *c.ra;
+    } else {
+      env.erase("RA");
+    }
     for (const std::string& file : c.missing) std::filesystem::remove(board.HostPath(file));
     board.TakeBefore();
     const support::RunResult result = RunOwnertag(board, c.args, env);
-    EXPECT_EQ(result.out, Banner() + ErrorBox(c.message));
-    EXPECT_EQ(result.exitCode, 1);
+    ExpectRun(result, Banner() + ErrorBox(c.message), 1);
     EXPECT_TRUE(support::TreesEqual(board.Before(), board.Now()));
   }
 }
 
-TEST_F(OwnertagTest, ShortConfigStopsWithError100BeforeAnyArea) {
-  support::Bytes config = support::ReadFileBytes(board_.HostPath("D/RA/CONFIG.RA"));
-  config.pop_back();
-  support::WriteFileBytes(board_.HostPath("D/RA/CONFIG.RA"), config);
-  board_.TakeBefore();
-  const support::RunResult result = RunOwnertag(board_, {"/A:3"}, board_.Environment());
-  EXPECT_EQ(MaskPlaces(result.out), Banner() + "Runtime error 100 at SSSS:OOOO.\n");
-  EXPECT_EQ(result.exitCode, 100);
-  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
+TEST(OwnertagStops, RefusedOrShortFilesStopTheRunWithTheirErrorNumber) {
+  struct StopCase {
+    std::string name;
+    std::string file;
+    bool shorten;  ///< one byte short, else read-only
+    std::vector<std::string> args;
+    std::string output;  ///< what follows the banner
+    int exitCode;
+    Fills fills;
+  };
+  for (const StopCase& c : std::vector<StopCase>{
+           {"CONFIG.RA short", "D/RA/CONFIG.RA", true, {"/A:3"}, "Runtime error 100 at SSSS:OOOO.\n", 100, {}},
+           {"CONFIG.RA read-only", "D/RA/CONFIG.RA", false, {"/A:3"}, "Runtime error 005 at SSSS:OOOO.\n", 5, {}},
+           {"FILES.RA read-only, walked", "D/RA/FILES.RA", false, {}, "Runtime error 005 at SSSS:OOOO.\n", 5, {}},
+           // Only the walk opens FILES.RA; a named area needs it to exist.
+           {"FILES.RA read-only, not walked", "D/RA/FILES.RA", false, {"/A:3"}, Statuses({Status(3, kSysop)}), 0,
+            {{3, kSysop}}},
+       }) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    if (c.shorten) {
+      support::Bytes bytes = support::ReadFileBytes(board.HostPath(c.file));
+      bytes.pop_back();
+      support::WriteFileBytes(board.HostPath(c.file), bytes);
+    } else {
+      support::SetReadOnly(board.HostPath(c.file), true);
+    }
+    board.TakeBefore();
+    const support::RunResult result = RunOwnertag(board, c.args, board.Environment());
+    ExpectRun(result, Banner() + c.output, c.exitCode);
+    EXPECT_TRUE(support::TreesEqual(board.Filled(c.fills), board.Now()));
+  }
 }
+
+class OwnertagTest : public ::testing::Test {
+ protected:
+  Board board_;
+};
 
 TEST_F(OwnertagTest, LongerConfigIsReadForItsFirstRecord) {
   support::Bytes config = support::ReadFileBytes(board_.HostPath("D/RA/CONFIG.RA"));
@@ -240,8 +275,7 @@ TEST_F(OwnertagTest, LongerConfigIsReadForItsFirstRecord) {
   support::WriteFileBytes(board_.HostPath("D/RA/CONFIG.RA"), config);
   board_.TakeBefore();
   const support::RunResult result = RunOwnertag(board_, {"/A:3"}, board_.Environment());
-  EXPECT_EQ(result.out, Banner() + Statuses({Status(3, kSysop)}));
-  EXPECT_EQ(result.exitCode, 0);
+  ExpectRun(result, Banner() + Statuses({Status(3, kSysop)}), 0);
   EXPECT_TRUE(support::TreesEqual(board_.Filled({{3, kSysop}}), board_.Now()));
 }
 
@@ -249,8 +283,7 @@ TEST_F(OwnertagTest, EmptyFilesRaWalksNoArea) {
   support::WriteFileBytes(board_.HostPath("D/RA/FILES.RA"), support::Bytes{});
   board_.TakeBefore();
   const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
-  EXPECT_EQ(result.out, Banner() + "\n");
-  EXPECT_EQ(result.exitCode, 0);
+  ExpectRun(result, Banner() + "\n", 0);
   EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
 }
 
@@ -262,8 +295,7 @@ TEST_F(OwnertagTest, PartialFilesRaRecordStopsTheWalkWithError100AfterTheWholeOn
   const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
   std::string walk = Walk(kSysop);
   walk.pop_back();  // the stop comes instead of the closing line end
-  EXPECT_EQ(MaskPlaces(result.out), Banner() + walk + "\nRuntime error 100 at SSSS:OOOO.\n");
-  EXPECT_EQ(result.exitCode, 100);
+  ExpectRun(result, Banner() + walk + "\nRuntime error 100 at SSSS:OOOO.\n", 100);
   EXPECT_TRUE(support::TreesEqual(board_.Filled(WalkFills(kSysop)), board_.Now()));
 }
 
@@ -271,9 +303,8 @@ TEST_F(OwnertagTest, ReadOnlyHeaderFileStopsWithError103AfterTheAreasBeforeIt) {
   support::SetReadOnly(board_.HostPath(Board::HeaderFile(3)), true);
   board_.TakeBefore();
   const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
-  EXPECT_EQ(MaskPlaces(result.out),
-            Banner() + Status(1, kSysop) + "\n" + Status(3, kSysop) + "\nRuntime error 103 at SSSS:OOOO.\n");
-  EXPECT_EQ(result.exitCode, 103);
+  ExpectRun(result, Banner() + Status(1, kSysop) + "\n" + Status(3, kSysop) + "\nRuntime error 103 at SSSS:OOOO.\n",
+            103);
   // Area 1 is done, nothing is written to area 3, and the walk goes no further.
   EXPECT_TRUE(support::TreesEqual(board_.Filled({{1, kSysop}}), board_.Now()));
 }
@@ -287,8 +318,7 @@ TEST(OwnertagControlBytes, SysopNameShownAsGlyphsInUtf8AndPassedAsBytesOtherwise
     SCOPED_TRACE(locale);
     Board board(sysop);
     const support::RunResult result = RunOwnertag(board, {"/A:3"}, board.Environment(locale));
-    EXPECT_EQ(result.out, Banner(locale) + Statuses({Status(3, shown)}));
-    EXPECT_EQ(result.exitCode, 0);
+    ExpectRun(result, Banner(locale) + Statuses({Status(3, shown)}), 0);
     EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Now()));
   }
 }

@@ -1,0 +1,441 @@
+// Damaged boards through the three real programs: truncated, over-long and
+// random files, length bytes of 255, names with control bytes, directories
+// and read-only files where files should be, an unmapped drive, a USERON.BBS
+// name past its field. No crash, no sanitizer report (nothing on stderr),
+// and the messages, exit codes and files the rules give. Where the programs
+// go on, what they must write is worked out here from the damaged bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <regex>
+
+#include "reliability/board.h"
+#include "support/file_tree.h"
+#include "support/records.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using boardgen::Bytes;
+
+constexpr std::size_t kConfigSize = 6331;
+constexpr std::size_t kAreaSize = 168;
+constexpr std::size_t kHeaderSize = 194;
+constexpr std::size_t kUserOnSize = 214;
+
+std::string ConfigFile(const std::string& root) { return SystemDir(root) + "/CONFIG.RA"; }
+std::string FilesFile(const std::string& root) { return SystemDir(root) + "/FILES.RA"; }
+std::string UserOnFile(const std::string& root) { return SystemDir(root) + "/USERON.BBS"; }
+
+/// A text field as the rules read it: the length byte's count of
+/// characters, but never past the end of the record.
+std::string Text(const Bytes& bytes, std::size_t record, std::size_t recordSize, std::size_t offset) {
+  const std::size_t at = record * recordSize + offset;
+  const std::size_t length = std::min<std::size_t>(bytes[at], recordSize - offset - 1);
+  return std::string(bytes.begin() + static_cast<long>(at) + 1, bytes.begin() + static_cast<long>(at + 1 + length));
+}
+
+std::string Cut(std::string line) {
+  if (line.size() > 255) line.resize(255);
+  return line;
+}
+
+Bytes RandomBytes(std::mt19937& random, std::size_t size) {
+  Bytes bytes(size);
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+std::size_t RandomSize(std::mt19937& random, std::size_t low, std::size_t high) {
+  return std::uniform_int_distribution<std::size_t>(low, high)(random);
+}
+
+void Truncate(const std::string& file, std::size_t size) {
+  Bytes bytes = support::ReadFileBytes(file);
+  bytes.resize(size);
+  support::WriteFileBytes(file, bytes);
+}
+
+void Append(const std::string& file, const Bytes& more) {
+  Bytes bytes = support::ReadFileBytes(file);
+  bytes.insert(bytes.end(), more.begin(), more.end());
+  support::WriteFileBytes(file, bytes);
+}
+
+/// Sets a byte in every record of a file, where the record is long enough.
+void SetInEveryRecord(const std::string& file, std::size_t recordSize, std::size_t offset, std::uint8_t value) {
+  Bytes bytes = support::ReadFileBytes(file);
+  for (std::size_t at = 0; at + recordSize <= bytes.size(); at += recordSize) bytes[at + offset] = value;
+  support::WriteFileBytes(file, bytes);
+}
+
+void MakeDirectory(const std::string& file) {
+  fs::remove(file);
+  fs::create_directories(file);
+}
+
+/// What one program must do on a damaged board, when the rules end it
+/// before it gets far.
+struct Stop {
+  int exitCode;
+  std::string console;
+  /// bbsdiag: how many of the report's lines, as the model writes them,
+  /// are in BBSDIAG.TXT; nothing when it is not created.
+  std::optional<std::size_t> reportLines = std::nullopt;
+};
+
+struct Case {
+  std::string name;
+  std::function<void(const std::string& root, std::mt19937& random)> damage;
+  /// Stops the rules give; a program without one goes on as the model says.
+  std::optional<Stop> ownertag = std::nullopt;
+  std::optional<Stop> tagWipe = std::nullopt;
+  std::optional<Stop> bbsdiag = std::nullopt;
+  /// The node of bbsdiag's log lines.
+  int node = 1;
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
+
+const std::string kDiagConsole = "Processing the files data base\nResults will be placed in BBSDIAG.TXT\n";
+const std::string kConfirmation =
+    "  DO YOU REALLY WISH TO BLANK THE UPLOADED BY FIELDS\n           IN *ALL* FILE AREAS (y/N) :\n\n\n\n";
+
+Stop EditorStop(Program program, int code, const std::string& afterBanner = {}) {
+  return {code, Banner(program) + afterBanner + RuntimeError(code)};
+}
+
+/// The log's times are the clock's: shown as DD-Mon HH:MM:SS.
+std::string WithoutTimes(const std::string& log) {
+  static const std::regex time("> [0-9]{2}-[A-Z][a-z]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} RA");
+  return std::regex_replace(log, time, "> DD-Mon HH:MM:SS RA");
+}
+
+class DamagedBoardTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    WriteSmallBoard(root_.path());
+    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(GetParam().name)));
+    GetParam().damage(root_.path(), random);
+    damaged_ = support::Snapshot(root_.path());
+  }
+
+  support::RunResult Run(Program program) {
+    const std::string& root = root_.path();
+    // Each program meets the damaged board, not the one another changed.
+    fs::remove_all(root);
+    fs::create_directories(root);
+    for (const auto& [entry, file] : damaged_) {
+      const std::string path = root + "/" + entry;
+      if (file.kind == support::TreeEntry::Kind::kDirectory) {
+        fs::create_directories(path);
+      } else {
+        support::WriteFileBytes(path, file.bytes);
+        if (file.readOnly) support::SetReadOnly(path, true);
+      }
+    }
+    const std::vector<std::string> args = program == Program::kTagWipe ? std::vector<std::string>{"/ALL"}
+                                                                       : std::vector<std::string>{};
+    support::RunResult result = support::RunProgram(ProgramPath(program), args, BoardEnvironment(root),
+                                                    WorkDir(root), program == Program::kTagWipe ? "y" : "");
+    result.out = WithoutPlaces(result.out);
+    EXPECT_EQ(result.err, "") << ProgramName(program);
+    EXPECT_EQ(result.signal, 0) << ProgramName(program);
+    return result;
+  }
+
+  const Bytes& File(const std::string& entry) const { return damaged_.at(entry).bytes; }
+
+  /// The header files the programs find: areas 1 and 3, unless the file
+  /// base path was damaged.
+  std::vector<std::size_t> FoundHeaders() const {
+    const Bytes& config = File("d/RA/CONFIG.RA");
+    if (Text(config, 0, kConfigSize, 3089) != kFileBasePath) return {};
+    std::vector<std::size_t> found;
+    for (std::size_t area : {1, 3}) {
+      const auto file = damaged_.find(HeaderFileEntry(area));
+      if (file != damaged_.end() && file->second.kind == support::TreeEntry::Kind::kFile) found.push_back(area);
+    }
+    return found;
+  }
+
+  bool HeaderFound(std::size_t area) const {
+    const std::vector<std::size_t> found = FoundHeaders();
+    return std::find(found.begin(), found.end(), area) != found.end();
+  }
+
+  /// What an editor must write and leave: the walk over FILES.RA, every area
+  /// in use processed, every whole record of its header file under the rule.
+  void ExpectEditor(Program program, const support::RunResult& result) {
+    const Bytes& config = File("d/RA/CONFIG.RA");
+    const Bytes& files = File("d/RA/FILES.RA");
+    const std::string sysop = Text(config, 0, kConfigSize, 1374);
+    std::string console = Banner(program) + (program == Program::kTagWipe ? kConfirmation : "");
+    bool lineHoldsText = false;
+    support::Tree expected = damaged_;
+    int exitCode = 0;
+    for (std::size_t record = 0; record * kAreaSize < files.size(); ++record) {
+      if ((record + 1) * kAreaSize > files.size()) {
+        exitCode = 100;
+        break;
+      }
+      if (files[record * kAreaSize + 4] == 0) continue;
+      const std::size_t area = record + 1;
+      const std::string number = std::to_string(area);
+      if (lineHoldsText) console += "\n";
+      console += program == Program::kOwnertag ? "Processing Area : " + number + " with name : " + sysop
+                                               : "Processing Area : " + number + "\nBlanking names  : ALL.";
+      lineHoldsText = true;
+      if (!HeaderFound(area)) continue;
+      Bytes& header = expected.at(HeaderFileEntry(area)).bytes;
+      for (std::size_t i = 0; (i + 1) * kHeaderSize <= header.size(); ++i) {
+        if (program == Program::kTagWipe) {
+          header = support::WithBlankUploader(header, i);
+        } else if (header[i * kHeaderSize + 21] == 0) {
+          header = support::WithUploader(header, i, sysop);
+        }
+      }
+    }
+    console += exitCode == 0 ? "\n" : (lineHoldsText ? "\n" : "") + RuntimeError(exitCode);
+    EXPECT_EQ(result.out, console);
+    EXPECT_EQ(result.exitCode, exitCode);
+    EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(root_.path())));
+  }
+
+  /// The report bbsdiag must write, and the number of "Area empty?" entries.
+  std::vector<std::string> ModelReport(std::size_t& logEntries) const {
+    const Bytes& config = File("d/RA/CONFIG.RA");
+    const Bytes& files = File("d/RA/FILES.RA");
+    std::vector<std::string> lines{"Starting BBSDIAG program",
+                                   " ",
+                                   Cut("Sysop : " + Text(config, 0, kConfigSize, 1374)),
+                                   Cut("System : " + Text(config, 0, kConfigSize, 1258)),
+                                   Cut("Filebase : " + Text(config, 0, kConfigSize, 3089)),
+                                   " ",
+                                   "Starting to process the files data base",
+                                   " "};
+    logEntries = 0;
+    for (std::size_t area = 1;; ++area) {
+      const std::string number = std::to_string(area);
+      const bool whole = area * kAreaSize <= files.size();
+      if (whole) {
+        lines.push_back(Cut("Processing area " + number + " " + Text(files, area - 1, kAreaSize, 4)));
+        lines.push_back(Cut("File Path " + Text(files, area - 1, kAreaSize, 46)));
+        if (HeaderFound(area)) {
+          const Bytes& header = File(HeaderFileEntry(area));
+          std::size_t listed = 0;
+          bool atEnd = false;
+          for (std::size_t i = 0; !atEnd && listed < 10; ++i) {
+            const bool read = (i + 1) * kHeaderSize <= header.size();
+            if (!read) {
+              ++logEntries;
+            } else if (const std::string name = Text(header, i, kHeaderSize, 0); !name.empty()) {
+              ++listed;
+              const std::uint8_t* size = &header[i * kHeaderSize + 13];
+              const auto fileSize = static_cast<std::int32_t>(size[0] | size[1] << 8 | size[2] << 16 |
+                                                              static_cast<std::uint32_t>(size[3]) << 24);
+              lines.push_back(Cut("FileName = " + name + " size : " + std::to_string(fileSize)));
+              lines.push_back(Cut("Uploaded by = |" + Text(header, i, kHeaderSize, 21) + "|"));
+            }
+            atEnd = (read ? (i + 1) * kHeaderSize : header.size()) >= header.size();
+          }
+        } else {
+          lines.push_back("Area " + number + " not found.");
+        }
+        lines.push_back(" ");
+      } else {
+        lines.push_back("Not processing area " + number);
+      }
+      if ((whole ? area * kAreaSize : files.size()) >= files.size()) break;
+    }
+    lines.push_back(" ");
+    lines.push_back("End of run");
+    return lines;
+  }
+
+  void ExpectBbsdiag(const support::RunResult& result, const std::optional<Stop>& stop) {
+    std::size_t logEntries = 0;
+    support::Tree expected = damaged_;
+    if (stop) {
+      EXPECT_EQ(result.out, stop->console);
+      EXPECT_EQ(result.exitCode, stop->exitCode);
+      if (stop->reportLines) {
+        std::vector<std::string> report = ModelReport(logEntries);
+        report.resize(*stop->reportLines);
+        expected[std::string(kReportEntry)] = support::TreeEntry::File(DosLines(report));
+      }
+      EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(root_.path())));
+      return;
+    }
+    EXPECT_EQ(result.out, kDiagConsole);
+    EXPECT_EQ(result.exitCode, 0);
+    expected[std::string(kReportEntry)] = support::TreeEntry::File(DosLines(ModelReport(logEntries)));
+    if (logEntries > 0) {
+      expected[std::string(kLogEntry)] =
+          support::TreeEntry::File(WithoutTimes(DosLines(ExpectedLogLines({}, GetParam().node, logEntries))));
+    }
+    support::Tree actual = support::Snapshot(root_.path());
+    if (const auto log = actual.find(std::string(kLogEntry)); log != actual.end()) {
+      const std::string text = WithoutTimes(std::string(log->second.bytes.begin(), log->second.bytes.end()));
+      log->second.bytes.assign(text.begin(), text.end());
+    }
+    EXPECT_TRUE(support::TreesEqual(expected, actual));
+  }
+
+  support::TempDir root_;
+  support::Tree damaged_;
+};
+
+TEST_P(DamagedBoardTest, AllThreePrograms) {
+  const Case& c = GetParam();
+  for (Program program : {Program::kOwnertag, Program::kTagWipe, Program::kBbsdiag}) {
+    SCOPED_TRACE(ProgramName(program));
+    const support::RunResult result = Run(program);
+    if (program == Program::kBbsdiag) {
+      ExpectBbsdiag(result, c.bbsdiag);
+      continue;
+    }
+    const std::optional<Stop>& stop = program == Program::kOwnertag ? c.ownertag : c.tagWipe;
+    if (!stop) {
+      ExpectEditor(program, result);
+      continue;
+    }
+    EXPECT_EQ(result.out, stop->console);
+    EXPECT_EQ(result.exitCode, stop->exitCode);
+    EXPECT_TRUE(support::TreesEqual(damaged_, support::Snapshot(root_.path())));
+  }
+}
+
+using O = Program;
+
+const Case kCases[] = {
+    {.name = "config_truncated",
+     .damage = [](const std::string& root, std::mt19937& random) { Truncate(ConfigFile(root), RandomSize(random, 0, kConfigSize - 1)); },
+     .ownertag = EditorStop(O::kOwnertag, 100),
+     .tagWipe = EditorStop(O::kTagWipe, 100),
+     .bbsdiag = Stop{1, ErrorBox("Trouble reading CONFIG.RA")}},
+    {.name = "config_empty",
+     .damage = [](const std::string& root, std::mt19937&) { Truncate(ConfigFile(root), 0); },
+     .ownertag = EditorStop(O::kOwnertag, 100),
+     .tagWipe = EditorStop(O::kTagWipe, 100),
+     .bbsdiag = Stop{1, ErrorBox("Trouble reading CONFIG.RA")}},
+    {.name = "config_over_long",
+     .damage = [](const std::string& root, std::mt19937& random) { Append(ConfigFile(root), RandomBytes(random, RandomSize(random, 1, 9000))); }},
+    {.name = "config_random",
+     .damage = [](const std::string& root, std::mt19937& random) {
+       support::WriteFileBytes(ConfigFile(root), RandomBytes(random, RandomSize(random, kConfigSize, 3 * kConfigSize)));
+     }},
+    {.name = "files_truncated",
+     .damage = [](const std::string& root, std::mt19937& random) { Truncate(FilesFile(root), 2 * kAreaSize + RandomSize(random, 1, kAreaSize - 1)); }},
+    {.name = "files_empty", .damage = [](const std::string& root, std::mt19937&) { Truncate(FilesFile(root), 0); }},
+    {.name = "files_over_long",
+     .damage = [](const std::string& root, std::mt19937& random) { Append(FilesFile(root), RandomBytes(random, RandomSize(random, 1, 2000))); }},
+    {.name = "files_random",
+     .damage = [](const std::string& root, std::mt19937& random) { support::WriteFileBytes(FilesFile(root), RandomBytes(random, RandomSize(random, 1, 3000))); }},
+    {.name = "header_truncated",
+     .damage = [](const std::string& root, std::mt19937& random) { Truncate(HeaderFile(root, 1), RandomSize(random, 1, 3 * kHeaderSize - 1)); }},
+    {.name = "header_empty", .damage = [](const std::string& root, std::mt19937&) { Truncate(HeaderFile(root, 1), 0); }},
+    {.name = "header_over_long",
+     .damage = [](const std::string& root, std::mt19937& random) { Append(HeaderFile(root, 1), RandomBytes(random, RandomSize(random, 1, 3000))); }},
+    {.name = "header_random",
+     .damage = [](const std::string& root, std::mt19937& random) {
+       support::WriteFileBytes(HeaderFile(root, 1), RandomBytes(random, RandomSize(random, 1, 4000)));
+       support::WriteFileBytes(HeaderFile(root, 3), RandomBytes(random, 20 * kHeaderSize));
+     }},
+    {.name = "every_length_byte_255",
+     .damage = [](const std::string& root, std::mt19937&) {
+       for (std::size_t offset : {1258, 1374}) SetInEveryRecord(ConfigFile(root), kConfigSize, offset, 255);
+       for (std::size_t offset : {4, 46}) SetInEveryRecord(FilesFile(root), kAreaSize, offset, 255);
+       for (std::size_t area : {1, 3}) {
+         for (std::size_t offset : {0, 21}) SetInEveryRecord(HeaderFile(root, area), kHeaderSize, offset, 255);
+       }
+       SetInEveryRecord(UserOnFile(root), kUserOnSize, 0, 255);
+     },
+     .node = 0},
+    {.name = "log_file_name_length_255",  // a name whose directories do not exist
+     .damage = [](const std::string& root, std::mt19937&) { SetInEveryRecord(ConfigFile(root), kConfigSize, 1410, 255); },
+     .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},  // through area 3's last entry
+    {.name = "file_base_path_length_255",
+     .damage = [](const std::string& root, std::mt19937&) { SetInEveryRecord(ConfigFile(root), kConfigSize, 3089, 255); }},
+    {.name = "names_with_control_bytes",
+     .damage = [](const std::string& root, std::mt19937&) {
+       Bytes config = support::ReadFileBytes(ConfigFile(root));
+       boardgen::StoreText(config, boardgen::config::kSysopName, "Sam\x1b[2J\a\r\nOp\x7f");
+       boardgen::StoreText(config, boardgen::config::kSystemName, std::string("Har\0bour\x1b]0;x\a", 14));
+       support::WriteFileBytes(ConfigFile(root), config);
+       Bytes files = support::ReadFileBytes(FilesFile(root));
+       boardgen::StoreText(files, {kAreaSize * 2 + 4, 41}, "Ga\x1b[31mmes\r\n");
+       support::WriteFileBytes(FilesFile(root), files);
+       Bytes header = support::ReadFileBytes(HeaderFile(root, 1));
+       boardgen::StoreText(header, {0, 12}, "A\x08\x08.ZIP\x1a");
+       support::WriteFileBytes(HeaderFile(root, 1), support::WithUploader(header, 2, "\x1b[H\x1b[2J\x03"));
+     }},
+    {.name = "unmapped_drive_in_file_base_path",
+     .damage = [](const std::string& root, std::mt19937&) {
+       Bytes config = support::ReadFileBytes(ConfigFile(root));
+       boardgen::StoreText(config, boardgen::config::kFileBasePath, "Q:\\RA\\FDB\\");
+       support::WriteFileBytes(ConfigFile(root), config);
+     }},
+    {.name = "user_name_past_its_field",
+     .damage = [](const std::string& root, std::mt19937&) {
+       Bytes users = support::ReadFileBytes(UserOnFile(root));
+       users[0] = 80;  // the name "Lou Draper" and the bytes up to Node and beyond
+       support::WriteFileBytes(UserOnFile(root), users);
+     },
+     .node = 0},
+    {.name = "config_is_a_directory",
+     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(ConfigFile(root)); },
+     .ownertag = EditorStop(O::kOwnertag, 5),
+     .tagWipe = EditorStop(O::kTagWipe, 5),
+     .bbsdiag = Stop{1, ErrorBox("Trouble reading CONFIG.RA")}},
+    {.name = "files_is_a_directory",
+     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(FilesFile(root)); },
+     .ownertag = EditorStop(O::kOwnertag, 5),
+     .tagWipe = EditorStop(O::kTagWipe, 5, kConfirmation),
+     .bbsdiag = Stop{5, RuntimeError(5)}},
+    {.name = "header_is_a_directory",
+     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(HeaderFile(root, 1)); },
+     .ownertag = EditorStop(O::kOwnertag, 103, "Processing Area : 1 with name : Sam Operator\n"),
+     .tagWipe = EditorStop(O::kTagWipe, 103, kConfirmation + "Processing Area : 1\nBlanking names  : ALL.\n"),
+     .bbsdiag = Stop{5, kDiagConsole + RuntimeError(5), 10}},  // through area 1's "File Path"
+    {.name = "report_is_a_directory",
+     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(root + "/" + std::string(kReportEntry)); },
+     .bbsdiag = Stop{5, RuntimeError(5)}},
+    {.name = "log_is_a_directory",
+     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(root + "/" + std::string(kLogEntry)); },
+     .bbsdiag = Stop{5, kDiagConsole + RuntimeError(5), 27}},  // through area 3's last entry
+    {.name = "modem_is_a_directory",
+     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(SystemDir(root) + "/MODEM.RA"); },
+     .bbsdiag = Stop{5, RuntimeError(5)}},
+    {.name = "drop_file_is_a_directory",
+     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(SystemDir(root) + "/DORINFO1.DEF"); },
+     .bbsdiag = Stop{5, RuntimeError(5)}},
+    {.name = "config_read_only",
+     .damage = [](const std::string& root, std::mt19937&) { support::SetReadOnly(ConfigFile(root), true); },
+     .ownertag = EditorStop(O::kOwnertag, 5),
+     .tagWipe = EditorStop(O::kTagWipe, 5),
+     .bbsdiag = Stop{1, ErrorBox("Trouble reading CONFIG.RA")}},
+    {.name = "files_read_only",
+     .damage = [](const std::string& root, std::mt19937&) { support::SetReadOnly(FilesFile(root), true); },
+     .ownertag = EditorStop(O::kOwnertag, 5),
+     .tagWipe = EditorStop(O::kTagWipe, 5, kConfirmation),
+     .bbsdiag = Stop{5, RuntimeError(5)}},
+    {.name = "status_files_read_only",
+     .damage = [](const std::string& root, std::mt19937&) { support::SetReadOnly(UserOnFile(root), true); },
+     .bbsdiag = Stop{5, RuntimeError(5)}},
+    {.name = "drop_file_read_only",  // only read, so no harm
+     .damage = [](const std::string& root, std::mt19937&) { support::SetReadOnly(SystemDir(root) + "/DORINFO1.DEF", true); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boards, DamagedBoardTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace reliability
