@@ -15,12 +15,12 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "boardgen/boardgen.h"
+#include "support/console_text.h"
 #include "support/file_tree.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -30,6 +30,8 @@ namespace {
 using boardgen::Area;
 using boardgen::Bytes;
 using boardgen::HeaderEntry;
+using support::ErrorBox;
+using support::MaskPlace;
 using support::TreeEntry;
 
 // --- The board ---------------------------------------------------------------
@@ -109,13 +111,6 @@ struct Case {
   std::function<std::string(const Stamp&)> log{};
 };
 
-/// The output with the place of a runtime error report written as
-/// SSSS:OOOO, since it names a call site.
-std::string MaskPlace(const std::string& output) {
-  static const std::regex place("(Runtime error [0-9]{3} at )[0-9A-F]{4}:[0-9A-F]{4}\\.");
-  return std::regex_replace(output, place, "$1SSSS:OOOO.");
-}
-
 void Check(const Case& c) {
   SCOPED_TRACE(c.name);
   // The clock cannot be set from outside: a run counts only when it began
@@ -158,7 +153,6 @@ const std::string kWorking = "Processing the files data base\nResults will be pl
 
 std::string Abort(const std::string& message) { return "****  ERROR  ****\n" + message + "\n"; }
 
-std::string ErrorBox(const std::string& message) { return "\n     ******  ERROR  ********\n\n  " + message + "\n\n"; }
 
 std::string RuntimeError(const std::string& number) { return "Runtime error " + number + " at SSSS:OOOO.\n"; }
 

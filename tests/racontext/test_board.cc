@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 namespace racontext_test {
 
@@ -56,14 +55,5 @@ void TestBoard::Write(const std::string& relative, std::string_view bytes) const
 }
 
 int TestBoard::Run(const std::function<void(host::Runtime&)>& body) { return host::RunProgram(host_, body); }
-
-std::string ErrorBox(std::string_view message) {
-  return "\n     ******  ERROR  ********\n\n  " + std::string(message) + "\n\n";
-}
-
-std::string MaskPlace(std::string output) {
-  static const std::regex place("(Runtime error [0-9]{3} at )[0-9A-F]{4}:[0-9A-F]{4}\\.");
-  return std::regex_replace(output, place, "$1SSSS:OOOO.");
-}
 
 }  // namespace racontext_test

@@ -17,6 +17,7 @@
 #include "host/forwarding_host.h"
 #include "host/posix_host.h"
 #include "host/runtime.h"
+#include "support/console_text.h"
 #include "support/temp_dir.h"
 
 namespace racontext_test {
@@ -75,10 +76,7 @@ class TestBoard {
   TestHost host_;
 };
 
-/// The error box of a fatal stop, as the standard output shows it.
-std::string ErrorBox(std::string_view message);
-/// The output with the place of a "Runtime error NNN at SSSS:OOOO." report
-/// replaced by the letters SSSS:OOOO, since it depends on the call site.
-std::string MaskPlace(std::string output);
+using support::ErrorBox;
+using support::MaskPlace;
 
 }  // namespace racontext_test

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/console_text.h"
 #include "support/file_tree.h"
 #include "support/run_program.h"
 #include "tag_wipe_board.h"
@@ -15,6 +15,7 @@
 namespace {
 
 using tag_wipe_test::Board;
+using support::ErrorBox;
 using tag_wipe_test::kLongUploader;
 using tag_wipe_test::RecordsByArea;
 
@@ -25,16 +26,6 @@ const std::string kBanner =
     "\n"
     "\n"
     "\n";
-
-std::string ErrorBox(const std::string& message) {
-  return "\n"
-         "     ******  ERROR  ********\n"
-         "\n"
-         "  " +
-         message +
-         "\n"
-         "\n";
-}
 
 /// The option list, the empty line after it and the error box.
 const std::string kMustSelect =
@@ -241,8 +232,7 @@ TEST_F(TagWipeTest, ReadOnlyHeaderFileStopsTheWalkWithTheAreasBeforeItDone) {
   const support::RunResult result =
       support::RunProgram(TAG_WIPE_EXE, {"/ALL"}, board_.Environment(), board_.WorkDir(), "y");
   // The place depends on the call site, not on the run.
-  const std::string output =
-      std::regex_replace(result.out, std::regex(" at [0-9A-F]{4}:[0-9A-F]{4}\\."), " at SSSS:OOOO.");
+  const std::string output = support::MaskPlace(result.out);
   EXPECT_EQ(output, kBanner + kAnsweredYes + Status(1, " ALL.") + "\n" + Status(3, " ALL.") +
                         "\nRuntime error 103 at SSSS:OOOO.\n");
   EXPECT_EQ(result.exitCode, 103);

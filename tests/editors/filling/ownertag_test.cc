@@ -5,19 +5,20 @@
 
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "ownertag_board.h"
+#include "support/console_text.h"
 #include "support/file_tree.h"
 #include "support/run_program.h"
 
 namespace {
 
 using ownertag_test::Board;
+using support::ErrorBox;
 using ownertag_test::Fills;
 using ownertag_test::kSysop;
 
@@ -45,16 +46,6 @@ const std::string kUsage =
     "   and affected.\n"
     "\n";
 
-std::string ErrorBox(const std::string& message) {
-  return "\n"
-         "     ******  ERROR  ********\n"
-         "\n"
-         "  " +
-         message +
-         "\n"
-         "\n";
-}
-
 std::string Status(int area, const std::string& name) {
   return "Processing Area : " + std::to_string(area) + " with name : " + name;
 }
@@ -79,15 +70,9 @@ std::string Walk(const std::string& name) { return Statuses(WalkStatuses(name));
 /// 7 an empty one).
 Fills WalkFills(const std::string& name) { return {{1, name}, {3, name}, {4, name}, {6, name}}; }
 
-/// The place of a runtime error report is the program's own; its form is
-/// checked here and the value masked.
-std::string MaskPlaces(const std::string& output) {
-  return std::regex_replace(output, std::regex(" at [0-9A-F]{4}:[0-9A-F]{4}\\."), " at SSSS:OOOO.");
-}
-
 /// The whole console output, nothing on the standard error, the exit code.
 void ExpectRun(const support::RunResult& result, const std::string& output, int exitCode) {
-  EXPECT_EQ(MaskPlaces(result.out), output);
+  EXPECT_EQ(support::MaskPlace(result.out), output);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, exitCode);
 }

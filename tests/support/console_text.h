@@ -1,0 +1,16 @@
+// The console texts that every program's tests expect.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace support {
+
+/// The error box of a fatal stop, as the standard output shows it.
+std::string ErrorBox(std::string_view message);
+
+/// The output with the place of each "Runtime error NNN at SSSS:OOOO."
+/// report written as the letters SSSS:OOOO, since it names a call site.
+std::string MaskPlace(const std::string& output);
+
+}  // namespace support
