@@ -1,11 +1,12 @@
-// A directory of the fuzz run's own, made once and left for the run.
+// Directories of a fuzz run of its own.
 #pragma once
 
 #include <string>
 
 namespace fuzz {
 
-/// A fresh directory below $TMPDIR (or /tmp); name tells whose it is.
+/// A fresh directory below $TMPDIR (or /tmp), removed when the run ends
+/// normally; name tells whose it is.
 std::string ScratchDirectory(const std::string& name);
 
 }  // namespace fuzz

@@ -32,6 +32,7 @@ using boardgen::Bytes;
 using boardgen::HeaderEntry;
 using support::ErrorBox;
 using support::MaskPlace;
+using support::RuntimeError;
 using support::TreeEntry;
 
 // --- The board ---------------------------------------------------------------
@@ -154,7 +155,6 @@ const std::string kWorking = "Processing the files data base\nResults will be pl
 std::string Abort(const std::string& message) { return "****  ERROR  ****\n" + message + "\n"; }
 
 
-std::string RuntimeError(const std::string& number) { return "Runtime error " + number + " at SSSS:OOOO.\n"; }
 
 using Lines = std::vector<std::string>;
 
@@ -576,18 +576,18 @@ TEST(Bbsdiag, StartUpFailures) {
        .exitCode = 1},
       {.name = "MODEM.RA refused",
        .prepare = then([](Board& b) { b.ReadOnly("d/RA/MODEM.RA"); }),
-       .console = RuntimeError("005"),
+       .console = RuntimeError(5),
        .exitCode = 5},
       {.name = "an optional status file refused",
        .prepare = then([](Board& b) {
          b.Write("d/RA/SYSINFO.BBS", boardgen::StatusRecord(boardgen::FileKind::kSysInfo));
          b.ReadOnly("d/RA/SYSINFO.BBS");
        }),
-       .console = RuntimeError("005"),
+       .console = RuntimeError(5),
        .exitCode = 5},
       {.name = "the drop file is a directory",
        .prepare = then([](Board& b) { b.MakeDirectory("d/WORK/DORINFO1.DEF"); }),
-       .console = RuntimeError("005"),
+       .console = RuntimeError(5),
        .exitCode = 5},
   });
 }
@@ -606,7 +606,7 @@ TEST(Bbsdiag, FileFailures) {
              b.ReadOnly("d/RA/FILES.RA");
              b.Write("d/WORK/BBSDIAG.TXT", "an earlier run's report\r\n");
            },
-       .console = RuntimeError("005"),
+       .console = RuntimeError(5),
        .exitCode = 5},
       {.name = "BBSDIAG.TXT refused",
        .prepare =
@@ -615,7 +615,7 @@ TEST(Bbsdiag, FileFailures) {
              b.Write("d/WORK/BBSDIAG.TXT", "an earlier run's report\r\n");
              b.ReadOnly("d/WORK/BBSDIAG.TXT");
            },
-       .console = RuntimeError("005"),
+       .console = RuntimeError(5),
        .exitCode = 5},
       {.name = "a header file refused",
        .prepare =
@@ -623,7 +623,7 @@ TEST(Bbsdiag, FileFailures) {
              standard(b);
              b.ReadOnly("d/RA/FDB/HDR/FDB1.HDR");
            },
-       .console = kWorking + RuntimeError("005"),
+       .console = kWorking + RuntimeError(5),
        .exitCode = 5,
        .report = upToTheHeaderFile},
       {.name = "a header path that names a directory",
@@ -633,7 +633,7 @@ TEST(Bbsdiag, FileFailures) {
              b.Remove("d/RA/FDB/HDR/FDB1.HDR");
              b.MakeDirectory("d/RA/FDB/HDR/FDB1.HDR");
            },
-       .console = kWorking + RuntimeError("005"),
+       .console = kWorking + RuntimeError(5),
        .exitCode = 5,
        .report = upToTheHeaderFile},
       {.name = "the log's directory missing",
@@ -643,7 +643,7 @@ TEST(Bbsdiag, FileFailures) {
              config.logFileName = "NOLOGS\\RA.LOG";
              b.WriteStandard({kEmptyHeaderArea}, config);
            },
-       .console = kWorking + RuntimeError("003"),
+       .console = kWorking + RuntimeError(3),
        .exitCode = 3,
        .report = Text(HeaderBlock() + AreaLines(1, kEmptyHeaderArea))},
   });

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 
 namespace reliability {
 
@@ -90,21 +89,6 @@ std::string Banner(Program program) {
   const std::string second = "  utility to update RA 2.xx file database to change who uploaded a file\n";
   if (program == Program::kTagWipe) return " TAG_WIPE v0.95\xE1\n" + second + "  to a blank.\n\n\n\n";
   return " OWNERTAG v0.95\xE1\n" + second + "  from a blank to a name of choice.\n\n";
-}
-
-std::string ErrorBox(std::string_view message) {
-  return "\n     ******  ERROR  ********\n\n  " + std::string(message) + "\n\n";
-}
-
-std::string RuntimeError(int error) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at SSSS:OOOO.\n", error);
-  return text;
-}
-
-std::string WithoutPlaces(std::string output) {
-  static const std::regex place("(Runtime error [0-9]{3} at )[0-9A-F]{4}:[0-9A-F]{4}\\.");
-  return std::regex_replace(output, place, "$1SSSS:OOOO.");
 }
 
 std::vector<std::string> ExpectedReport(const ReportChanges& changes) {

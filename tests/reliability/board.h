@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boardgen/boardgen.h"
+#include "support/console_text.h"
 #include "support/run_program.h"
 
 namespace reliability {
@@ -59,13 +60,8 @@ support::Environment BoardEnvironment(const std::string& root);
 
 /// The banner of an editor, with its empty lines.
 std::string Banner(Program program);
-/// The error box of a fatal stop with message.
-std::string ErrorBox(std::string_view message);
-/// The stop-on-failure report of error, with the place written SSSS:OOOO.
-std::string RuntimeError(int error);
-/// Output with the place of every stop-on-failure report written SSSS:OOOO,
-/// which is where the source stands and no business of a test's.
-std::string WithoutPlaces(std::string output);
+using support::ErrorBox;
+using support::RuntimeError;
 
 /// What a failed read changes in bbsdiag's run on the small board.
 struct ReportChanges {

@@ -145,7 +145,7 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
                                                                        : std::vector<std::string>{};
     support::RunResult result = support::RunProgram(ProgramPath(program), args, BoardEnvironment(root),
                                                     WorkDir(root), program == Program::kTagWipe ? "y" : "");
-    result.out = WithoutPlaces(result.out);
+    result.out = support::MaskPlace(result.out);
     EXPECT_EQ(result.err, "") << ProgramName(program);
     EXPECT_EQ(result.signal, 0) << ProgramName(program);
     return result;

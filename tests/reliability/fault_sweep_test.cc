@@ -109,7 +109,7 @@ RunResult RunOnce(const Scenario& scenario, const std::string& boardDir, std::si
   RunResult result;
   result.exitCode = RunInProcess(scenario.program, host);
   if (chdir("/") != 0) throw std::runtime_error("chdir /");
-  result.console = WithoutPlaces(host.console());
+  result.console = support::MaskPlace(host.console());
   result.operations = host.operations();
   result.faultHit = host.faultHit();
   result.tree = support::Snapshot(root.path());
@@ -389,7 +389,7 @@ TEST_P(FaultSweep, EveryFileOperationFailedInTurn) {
   if (HasFailure()) return;
 
   std::size_t runs = 1;
-  std::map<DosError, std::size_t> faults;
+  std::map<FaultKind, std::map<DosError, std::size_t>> faults;
   std::size_t failedRuns = 0;
   for (std::size_t index = 0; index < reference.operations.size() && failedRuns < 10; ++index) {
     const OperationRecord& op = reference.operations[index];
@@ -402,7 +402,7 @@ TEST_P(FaultSweep, EveryFileOperationFailedInTurn) {
       const bool hadFailure = HasFailure();
       CheckFaulted(reference, index, *error, RunOnce(scenario, board_.path(), index + 1, *error));
       ++runs;
-      ++faults[*error];
+      ++faults[kind][*error];
       if (!hadFailure && HasFailure()) ++failedRuns;
     }
   }
@@ -410,8 +410,16 @@ TEST_P(FaultSweep, EveryFileOperationFailedInTurn) {
   std::ostringstream summary;
   summary << "sweep " << scenario.name << ": " << reference.operations.size() << " file operations, " << runs
           << " runs; faults:";
-  for (const auto& [error, count] : faults) summary << " " << error << " x" << count;
-  summary << "; outcomes: stop " << outcomes_[Outcome::kStop] + outcomes_[Outcome::kStopAt103] << ", fatal "
+  for (const auto& [kind, errors] : faults) {
+    std::size_t count = 0;
+    std::string numbers;
+    for (const auto& [error, n] : errors) {
+      count += n;
+      numbers += (numbers.empty() ? "" : " ") + std::to_string(error) + " x" + std::to_string(n);
+    }
+    summary << " " << FaultKindName(kind) << " " << count << " (" << numbers << "),";
+  }
+  summary << " outcomes: stop " << outcomes_[Outcome::kStop] + outcomes_[Outcome::kStopAt103] << ", fatal "
           << outcomes_[Outcome::kFatal] << ", tolerated " << outcomes_[Outcome::kTolerated];
   std::cout << summary.str() << std::endl;
 }

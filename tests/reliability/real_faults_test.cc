@@ -23,7 +23,7 @@ class RealFaultsTest : public ::testing::Test {
     before_ = support::Snapshot(root_.path());
     support::RunResult result =
         support::RunProgram(ProgramPath(program), args, BoardEnvironment(root_.path()), WorkDir(root_.path()), input);
-    result.out = WithoutPlaces(result.out);
+    result.out = support::MaskPlace(result.out);
     EXPECT_EQ(result.err, "");
     return result;
   }

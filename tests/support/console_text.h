@@ -9,6 +9,9 @@ namespace support {
 /// The error box of a fatal stop, as the standard output shows it.
 std::string ErrorBox(std::string_view message);
 
+/// The stop-on-failure report of error, with the place written SSSS:OOOO.
+std::string RuntimeError(int error);
+
 /// The output with the place of each "Runtime error NNN at SSSS:OOOO."
 /// report written as the letters SSSS:OOOO, since it names a call site.
 std::string MaskPlace(const std::string& output);
