@@ -77,6 +77,10 @@ void Console::WriteLine(std::string_view text, std::source_location where) {
   Emit(text, true, FailureRule::kStop, where);
 }
 
+void Console::WriteLines(std::initializer_list<std::string_view> lines, std::source_location where) {
+  for (std::string_view line : lines) WriteLine(line, where);
+}
+
 void Console::WriteLineIgnoringFailures(std::string_view text) {
   Emit(text, true, FailureRule::kIgnore, std::source_location::current());
 }

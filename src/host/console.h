@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -27,6 +28,9 @@ class Console {
   void Write(std::string_view text, std::source_location where = std::source_location::current());
   /// Writes text and a line end. Stop-on-failure.
   void WriteLine(std::string_view text = {}, std::source_location where = std::source_location::current());
+  /// Writes each text as a line. Stop-on-failure.
+  void WriteLines(std::initializer_list<std::string_view> lines,
+                  std::source_location where = std::source_location::current());
   /// Writes a line whose write failures are ignored (the error box).
   void WriteLineIgnoringFailures(std::string_view text = {});
 

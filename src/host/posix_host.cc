@@ -405,52 +405,41 @@ PosixHost::OpenFile* PosixHost::Find(FileHandle file) {
   return found == files_.end() ? nullptr : &found->second;
 }
 
-DosError PosixHost::OpenReadWrite(std::string_view dosPath, FileHandle& file) {
+DosError PosixHost::Open(std::string_view dosPath, int flags, FileHandle& file, const PrepareOpened& prepare) {
   const std::optional<std::string> name = HostName(dosPath);
   if (!name) return dos_error::kPathNotFound;
-  UniqueFd fd;
-  struct stat status;
-  if (const DosError error = OpenChecked(*name, O_RDWR, fd, status)) return error;
-  file = Adopt(fd.release());
-  return dos_error::kNone;
-}
-
-DosError PosixHost::Create(std::string_view dosPath, CreateMode mode, FileHandle& file) {
-  const std::optional<std::string> name = HostName(dosPath);
-  if (!name) return dos_error::kPathNotFound;
-  // Truncated only after the checks, so a read-only file stays whole.
-  const int flags = O_WRONLY | O_CREAT | (mode == CreateMode::kExclusive ? O_EXCL : 0);
   UniqueFd fd;
   struct stat status;
   if (const DosError error = OpenChecked(*name, flags, fd, status)) return error;
-  if (mode == CreateMode::kTruncate && S_ISREG(status.st_mode) && ftruncate(fd.get(), 0) != 0) {
-    return DosErrorFromHost(errno, Operation::kWrite);
+  if (prepare) {
+    const DosError error = prepare(fd.get(), S_ISREG(status.st_mode), static_cast<std::uint64_t>(status.st_size));
+    if (error != dos_error::kNone) return error;
   }
   file = Adopt(fd.release());
   return dos_error::kNone;
 }
 
-DosError PosixHost::OpenRead(std::string_view dosPath, FileHandle& file) {
-  const std::optional<std::string> name = HostName(dosPath);
-  if (!name) return dos_error::kPathNotFound;
-  UniqueFd fd;
-  struct stat status;
-  if (const DosError error = OpenChecked(*name, O_RDONLY, fd, status)) return error;
-  file = Adopt(fd.release());
-  return dos_error::kNone;
+DosError PosixHost::OpenReadWrite(std::string_view dosPath, FileHandle& file) {
+  return Open(dosPath, O_RDWR, file);
 }
+
+DosError PosixHost::Create(std::string_view dosPath, CreateMode mode, FileHandle& file) {
+  // Truncated only after the checks, so a read-only file stays whole.
+  const int flags = O_WRONLY | O_CREAT | (mode == CreateMode::kExclusive ? O_EXCL : 0);
+  return Open(dosPath, flags, file, [mode](int fd, bool regular, std::uint64_t) {
+    if (mode == CreateMode::kTruncate && regular && ftruncate(fd, 0) != 0) {
+      return DosErrorFromHost(errno, Operation::kWrite);
+    }
+    return dos_error::kNone;
+  });
+}
+
+DosError PosixHost::OpenRead(std::string_view dosPath, FileHandle& file) { return Open(dosPath, O_RDONLY, file); }
 
 DosError PosixHost::OpenAppend(std::string_view dosPath, FileHandle& file) {
-  const std::optional<std::string> name = HostName(dosPath);
-  if (!name) return dos_error::kPathNotFound;
-  UniqueFd fd;
-  struct stat status;
-  if (const DosError error = OpenChecked(*name, O_RDWR | O_APPEND, fd, status)) return error;
-  if (S_ISREG(status.st_mode)) {
-    if (const DosError error = CutEndOfFileMark(calls_, fd.get(), status.st_size)) return error;
-  }
-  file = Adopt(fd.release());
-  return dos_error::kNone;
+  return Open(dosPath, O_RDWR | O_APPEND, file, [this](int fd, bool regular, std::uint64_t length) {
+    return regular ? CutEndOfFileMark(calls_, fd, static_cast<off_t>(length)) : dos_error::kNone;
+  });
 }
 
 DosError PosixHost::Seek(FileHandle file, std::uint64_t position) {

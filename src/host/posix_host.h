@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -89,6 +90,12 @@ class PosixHost : public Host {
   /// The host name of a DOS path, case-blind resolved; nothing when its
   /// drive has no mapping.
   std::optional<std::string> HostName(std::string_view dosPath);
+  /// What an opener does with a new descriptor before handing it out:
+  /// whether it is a regular file, and its length.
+  using PrepareOpened = std::function<DosError(int fd, bool regular, std::uint64_t length)>;
+  /// Opens a DOS path with the host's open flags, the DOS way (see
+  /// OpenChecked), and hands out the file.
+  DosError Open(std::string_view dosPath, int flags, FileHandle& file, const PrepareOpened& prepare = nullptr);
   FileHandle Adopt(int fd);
   OpenFile* Find(FileHandle file);
 

@@ -28,15 +28,12 @@ struct BlankList {
 };
 
 void WriteOptionList(EditorRun& run) {
-  host::Console& console = run.runtime.console();
-  for (std::string_view line : {
-           "    /A:xx   to choose a single area, may be used more that once.",
-           "    /ALL    to choose ALL file areas to be blanked.",
-           "    /U:xxx  to set a name to be blanked.",
-           "    /UB     to set to blank all, regardless of name.",
-       }) {
-    console.WriteLine(line);
-  }
+  run.runtime.console().WriteLines({
+      "    /A:xx   to choose a single area, may be used more that once.",
+      "    /ALL    to choose ALL file areas to be blanked.",
+      "    /U:xxx  to set a name to be blanked.",
+      "    /UB     to set to blank all, regardless of name.",
+  });
 }
 
 [[noreturn]] void MustSelectAreas(EditorRun& run) {

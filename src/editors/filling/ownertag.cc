@@ -15,23 +15,20 @@ namespace {
 constexpr Banner kBanner{" OWNERTAG ", "  from a blank to a name of choice.", 1, 0};
 
 void ShowUsage(EditorRun& run) {
-  host::Console& console = run.runtime.console();
-  for (std::string_view line : {
-           "",
-           "  Usage - OWNERTAG {/U:Lou_Draper} {/A:filearea(s)}",
-           "",
-           "    With no parameters, OWNERTAG will go through all areas changing",
-           "   blank ownertags into the sysops name.  ",
-           "",
-           "    Use of /U: will result in the ownertag be set to what follows ",
-           "   the colon with the underscores replaced by spaces.",
-           "",
-           "    Use of /A: will result in the area following the colon to be searched",
-           "   and affected.",
-           "",
-       }) {
-    console.WriteLine(line);
-  }
+  run.runtime.console().WriteLines({
+      "",
+      "  Usage - OWNERTAG {/U:Lou_Draper} {/A:filearea(s)}",
+      "",
+      "    With no parameters, OWNERTAG will go through all areas changing",
+      "   blank ownertags into the sysops name.  ",
+      "",
+      "    Use of /U: will result in the ownertag be set to what follows ",
+      "   the colon with the underscores replaced by spaces.",
+      "",
+      "    Use of /A: will result in the area following the colon to be searched",
+      "   and affected.",
+      "",
+  });
   host::Runtime::Exit(0);
 }
 
