@@ -43,9 +43,6 @@ class Console {
   /// Reads one key without echo and without Enter; Ctrl-C ends the program.
   std::uint8_t ReadKey(std::source_location where = std::source_location::current());
 
-  /// True when the line the cursor stands on holds text written by us.
-  bool LineHoldsText() const { return lineHoldsText_; }
-
   /// Writes the runtime error report as a line of its own (a line end
   /// first when the current line holds text), ignoring write failures.
   void WriteStopReport(std::string_view text);

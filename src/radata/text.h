@@ -36,7 +36,6 @@ class BoundedText {
   operator std::string_view() const { return text_; }
   std::size_t size() const { return text_.size(); }
   bool empty() const { return text_.empty(); }
-  std::size_t maxLength() const { return max_; }
   char back() const { return text_.back(); }
 
   bool Contains(std::string_view part) const { return text_.find(part) != std::string::npos; }
