@@ -764,6 +764,32 @@ TEST(Bbsdiag, SystemLog) {
        .report = Report(kEmptyHeaderBody),
        .logPath = "d/LOGS/SYSTEM.LOG",
        .log = [&](const Stamp& s) { return oldLog + kSeparator + Dated(s, "00", kAreaEmpty); }},
+      // The usual configuration: the log named with its whole path, not there yet.
+      {.name = "a missing log named with its drive is created there",
+       .prepare = [&](Board& b) { b.WriteStandard({kEmptyHeaderArea}, styled(0, "D:\\RA\\RA.LOG")); },
+       .console = kWorking,
+       .report = Report(kEmptyHeaderBody),
+       .log = [](const Stamp& s) { return Dated(s, "00", kCreated) + kSeparator + Dated(s, "00", kAreaEmpty); }},
+      {.name = "a missing log named from the root of the drive is created there",
+       .prepare =
+           [&](Board& b) {
+             b.WriteStandard({kEmptyHeaderArea}, styled(0, "\\LOGS\\RA.LOG"));
+             b.MakeDirectory("d/LOGS");
+           },
+       .console = kWorking,
+       .report = Report(kEmptyHeaderBody),
+       .logPath = "d/LOGS/RA.LOG",
+       .log = [](const Stamp& s) { return Dated(s, "00", kCreated) + kSeparator + Dated(s, "00", kAreaEmpty); }},
+      {.name = "a missing log named by its host path is created there",
+       .prepare =
+           [&](Board& b) {
+             b.WriteStandard({kEmptyHeaderArea}, styled(1, b.Host("d/LOGS/RA.LOG")));
+             b.MakeDirectory("d/LOGS");
+           },
+       .console = kWorking,
+       .report = Report(kEmptyHeaderBody),
+       .logPath = "d/LOGS/RA.LOG",
+       .log = [](const Stamp& s) { return TimeOnly(s, kCreated) + kSeparator + Dashed(s) + TimeOnly(s, kAreaEmpty); }},
       {.name = "a resolved path longer than 60 characters",
        .prepare =
            [&](Board& b) {
