@@ -44,7 +44,12 @@ std::map<std::string, std::uintmax_t> FileSizes(const std::string& dir) {
 void RunOnSampleBoard(ProgramEntry program, std::string_view input, std::string keys,
                       std::initializer_list<int> allowedExitCodes) {
   const std::string& board = Board();
-  fs::remove(board + "/BBSDIAG.TXT");
+  // The files a run may write: bbsdiag's report and, for the sample
+  // board's empty header file, its system log entry.
+  const std::string report = board + "/BBSDIAG.TXT";
+  const std::string log = board + "/RA/RA.LOG";
+  fs::remove(report);
+  fs::remove(log);
   boardgen::WriteSampleBoard(board);
   const std::map<std::string, std::uintmax_t> before = FileSizes(board);
 
@@ -66,7 +71,8 @@ void RunOnSampleBoard(ProgramEntry program, std::string_view input, std::string 
   FUZZ_CHECK(std::find(allowedExitCodes.begin(), allowedExitCodes.end(), exitCode) != allowedExitCodes.end());
 
   std::map<std::string, std::uintmax_t> after = FileSizes(board);
-  after.erase(board + "/BBSDIAG.TXT");
+  after.erase(report);
+  after.erase(log);
   FUZZ_CHECK(after == before);
 }
 

@@ -101,8 +101,29 @@ void ListAreaFiles(DiagRun& run, std::string_view areaNumberText) {
   WriteReportLine(run, " ");
 }
 
+namespace {
+
+void WriteUsage(host::Runtime& runtime) {
+  runtime.console().WriteLines({
+      "  Usage - BBSDIAG {/N:node}",
+      "",
+      "    BBSDIAG writes a report of every file area and the first ten files",
+      "   of each into BBSDIAG.TXT in the current directory.",
+      "",
+      "    Use of /N: will result in the node number following the colon to be",
+      "   shown in the system log, when a DORINFO1.DEF is found.",
+      "",
+  });
+}
+
+}  // namespace
+
 int RunBbsdiag(host::Host& host) {
   return host::RunProgram(host, [](host::Runtime& runtime) {
+    radata::CheckHostConventions(runtime, {.programName = "bbsdiag",
+                                           .recognised = {"/N:"},
+                                           .upperCase = true,
+                                           .writeUsage = [&] { WriteUsage(runtime); }});
     DiagRun run(runtime);
     racontext::InitContext(runtime, run.context);
     // The console is set up only now, so the start-up's error box went to

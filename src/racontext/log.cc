@@ -1,5 +1,6 @@
 // The RemoteAccess system log: one entry per call, in the line style that
 // CONFIG.RA selects, so bbsdiag's lines read like the BBS's own.
+#include "host/dos_path.h"
 #include "host/files.h"
 #include "racontext/context.h"
 #include "radata/number.h"
@@ -45,14 +46,16 @@ void ResolveLog(host::Runtime& runtime, Context& context, const host::DateTime& 
     context.LogFilePath = runtime.host().FullPath(name);
     return;
   }
-  const BoundedText systemLog = context.SystemPath + "\\" + name;
-  context.LogFilePath = systemLog.str();
-  if (radata::FileExists(runtime, systemLog)) return;
+  // An absolute name ("C:\RA\RA.LOG", "\LOGS\RA.LOG") is where the log
+  // belongs; any other name, "C:RA.LOG" too, lives in the system directory.
+  const BoundedText logPath = host::IsAbsoluteDosPath(name) ? BoundedText(name) : context.SystemPath + "\\" + name;
+  context.LogFilePath = logPath.str();
+  if (radata::FileExists(runtime, logPath)) return;
   host::TextFile log(runtime);
   // Created only when no file has the name: a log that exists after all
   // (a search that failed, another node creating it at this moment) is
   // appended to without a creation line, never emptied.
-  if (!log.CreateNew(systemLog)) return;
+  if (!log.CreateNew(logPath)) return;
   log.WriteLine(LogLine(context, now, kCreatedText));
   log.Close();
 }

@@ -1,5 +1,7 @@
 #include "radata/ra_files.h"
 
+#include <initializer_list>
+
 #include "host/files.h"
 
 namespace radata {
@@ -59,6 +61,33 @@ std::vector<BoundedText> ProgramParameters(host::Runtime& runtime) {
   std::vector<BoundedText> parameters;
   for (const std::string& parameter : runtime.host().Parameters()) parameters.emplace_back(parameter);
   return parameters;
+}
+
+void CheckHostConventions(host::Runtime& runtime, const HostConventions& conventions) {
+  const std::vector<BoundedText> parameters = ProgramParameters(runtime);
+  auto any = [&](std::initializer_list<std::string_view> texts) {
+    for (const BoundedText& parameter : parameters) {
+      for (std::string_view text : texts) {
+        if (parameter == text) return true;
+      }
+    }
+    return false;
+  };
+  if (any({"--help", "-h"})) {
+    conventions.writeUsage();
+    host::Runtime::Exit(0);
+  }
+  if (any({"--version"})) {
+    runtime.console().WriteLine(std::string(conventions.programName) + " " + RATOOLS_VERSION);
+    host::Runtime::Exit(0);
+  }
+  for (const BoundedText& parameter : parameters) {
+    if (parameter.empty() || parameter.str().front() != '-') continue;
+    const BoundedText tested = conventions.upperCase ? parameter.UpperCase() : parameter;
+    bool known = false;
+    for (std::string_view text : conventions.recognised) known = known || tested.Contains(text);
+    if (!known) FatalError(runtime, BoundedText("Unknown option ") + parameter + "; options start with /");
+  }
 }
 
 void FatalError(host::Runtime& runtime, std::string_view message) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,26 @@ std::string AreaNumberText(std::uint16_t area);
 /// The command-line parameters as the system delivers them, each a
 /// bounded text (a longer one is cut).
 std::vector<BoundedText> ProgramParameters(host::Runtime& runtime);
+
+/// What a program tells the checks made before its banner.
+struct HostConventions {
+  std::string_view programName;  ///< in lower case, as --version shows it
+  /// The texts of the program's own options; a "-" parameter holding one
+  /// of them is one of its options ("-?", "-all").
+  std::vector<std::string_view> recognised;
+  /// Options are looked for in the parameter's upper-case copy.
+  bool upperCase = false;
+  /// Writes the program's usage text.
+  std::function<void()> writeUsage;
+};
+
+/// The parameters that a Linux user expects, checked before the banner and
+/// before RA or any file is looked at, so that none of them changes the
+/// board: "--help" or "-h" anywhere writes the usage and ends with 0; else
+/// "--version" anywhere writes the name and version and ends with 0; else
+/// the first parameter that starts with "-" and holds none of the
+/// program's option texts is refused in the error box.
+void CheckHostConventions(host::Runtime& runtime, const HostConventions& conventions);
 
 /// Draws the error box with message and ends the program with exit code 1.
 [[noreturn]] void FatalError(host::Runtime& runtime, std::string_view message);

@@ -536,6 +536,52 @@ TEST(Bbsdiag, NamesAndPaths) {
 
 // --- Stops -----------------------------------------------------------------------
 
+// --help, -h, --version and "-" options come before RA or any file is
+// looked at: the old report stays and nothing is logged, even with RA unset.
+TEST(Bbsdiag, LinuxParametersChangeNothing) {
+  const std::string kUsage =
+      "  Usage - BBSDIAG {/N:node}\n"
+      "\n"
+      "    BBSDIAG writes a report of every file area and the first ten files\n"
+      "   of each into BBSDIAG.TXT in the current directory.\n"
+      "\n"
+      "    Use of /N: will result in the node number following the colon to be\n"
+      "   shown in the system log, when a DORINFO1.DEF is found.\n"
+      "\n";
+  auto unknown = [](const std::string& option) {
+    return ErrorBox("Unknown option " + option + "; options start with /");
+  };
+  struct LinuxCase {
+    std::vector<std::string> args;
+    std::string output;
+    int exitCode;
+  };
+  std::vector<Case> cases;
+  for (const LinuxCase& c : std::vector<LinuxCase>{
+           {{"--help"}, kUsage, 0},
+           {{"/N:2", "-h"}, kUsage, 0},
+           {{"--version", "-x", "--help"}, kUsage, 0},
+           {{"--version"}, "bbsdiag 0.95\n", 0},
+           {{"-x", "--version"}, "bbsdiag 0.95\n", 0},
+           {{"/N:2", "-node:2"}, unknown("-node:2"), 1},
+           {{"-/a:3"}, unknown("-/a:3"), 1},
+       }) {
+    for (bool raSet : {true, false}) {
+      cases.push_back({.name = ::testing::PrintToString(c.args) + (raSet ? " RA set" : " RA unset"),
+                       .prepare =
+                           [raSet](Board& b) {
+                             b.WriteStandard({kEmptyHeaderArea});
+                             b.Write("d/WORK/BBSDIAG.TXT", "an old report\r\n");
+                             if (!raSet) b.env.erase("RA");
+                           },
+                       .args = c.args,
+                       .console = c.output,
+                       .exitCode = c.exitCode});
+    }
+  }
+  CheckAll(cases);
+}
+
 TEST(Bbsdiag, StartUpFailures) {
   const Area area{"Utilities", "D:\\FILES\\UTIL\\", {{"TOOLS1.ZIP", 1, "Sam"}}, true};
   auto standard = [&](Board& b) { b.WriteStandard({area}); };
@@ -764,6 +810,32 @@ TEST(Bbsdiag, SystemLog) {
        .report = Report(kEmptyHeaderBody),
        .logPath = "d/LOGS/SYSTEM.LOG",
        .log = [&](const Stamp& s) { return oldLog + kSeparator + Dated(s, "00", kAreaEmpty); }},
+      // The usual configuration: the log named with its whole path, not there yet.
+      {.name = "a missing log named with its drive is created there",
+       .prepare = [&](Board& b) { b.WriteStandard({kEmptyHeaderArea}, styled(0, "D:\\RA\\RA.LOG")); },
+       .console = kWorking,
+       .report = Report(kEmptyHeaderBody),
+       .log = [](const Stamp& s) { return Dated(s, "00", kCreated) + kSeparator + Dated(s, "00", kAreaEmpty); }},
+      {.name = "a missing log named from the root of the drive is created there",
+       .prepare =
+           [&](Board& b) {
+             b.WriteStandard({kEmptyHeaderArea}, styled(0, "\\LOGS\\RA.LOG"));
+             b.MakeDirectory("d/LOGS");
+           },
+       .console = kWorking,
+       .report = Report(kEmptyHeaderBody),
+       .logPath = "d/LOGS/RA.LOG",
+       .log = [](const Stamp& s) { return Dated(s, "00", kCreated) + kSeparator + Dated(s, "00", kAreaEmpty); }},
+      {.name = "a missing log named by its host path is created there",
+       .prepare =
+           [&](Board& b) {
+             b.WriteStandard({kEmptyHeaderArea}, styled(1, b.Host("d/LOGS/RA.LOG")));
+             b.MakeDirectory("d/LOGS");
+           },
+       .console = kWorking,
+       .report = Report(kEmptyHeaderBody),
+       .logPath = "d/LOGS/RA.LOG",
+       .log = [](const Stamp& s) { return TimeOnly(s, kCreated) + kSeparator + Dashed(s) + TimeOnly(s, kAreaEmpty); }},
       {.name = "a resolved path longer than 60 characters",
        .prepare =
            [&](Board& b) {
@@ -827,6 +899,7 @@ TEST(Bbsdiag, NodeFromTheCommandLine) {
            {"/N:100", dropHere, {"other", "/N:100"}, "100"},
            {"/N:70000 keeps the low 16 bits", dropHere, {"/N:70000"}, "4464"},
            {"/N:-3", dropHere, {"/N:-3"}, "0-3"},
+           {"-/n:7 holds the option", dropHere, {"-/n:7"}, "07"},
        }) {
     CheckNode(c);
   }

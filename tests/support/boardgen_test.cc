@@ -4,9 +4,11 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/file_tree.h"
 #include "support/records.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -142,7 +144,7 @@ TEST(BoardgenTest, SampleBoardIsLaidOutAsDriveC) {
   for (const auto& [name, entry] : tree) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"RA", "RA/CONFIG.RA", "RA/DORINFO1.DEF", "RA/EXITINFO.BBS",
                                              "RA/FDB", "RA/FDB/HDR", "RA/FDB/HDR/FDB1.HDR", "RA/FDB/HDR/FDB3.HDR",
-                                             "RA/FILES.RA", "RA/LASTCALL.BBS", "RA/MODEM.RA", "RA/SYSINFO.BBS",
+                                             "RA/FDB/HDR/FDB4.HDR", "RA/FILES.RA", "RA/LASTCALL.BBS", "RA/MODEM.RA", "RA/SYSINFO.BBS",
                                              "RA/TIMELOG.BBS", "RA/USERON.BBS"}));
   const Bytes config = tree.at("RA/CONFIG.RA").bytes;
   EXPECT_EQ(TextAt(config, 1258), "Harbour Light BBS");
@@ -151,6 +153,20 @@ TEST(BoardgenTest, SampleBoardIsLaidOutAsDriveC) {
   EXPECT_EQ(TextAt(config, 3089), "C:\\RA\\FDB\\");
   EXPECT_EQ(tree.at("RA/FILES.RA").bytes.size(), 4u * 168);
   EXPECT_EQ(tree.at("RA/FDB/HDR/FDB1.HDR").bytes.size() + tree.at("RA/FDB/HDR/FDB3.HDR").bytes.size(), 12u * 194);
+  EXPECT_TRUE(tree.at("RA/FDB/HDR/FDB4.HDR").bytes.empty());
+}
+
+TEST(BoardgenTest, SampleBoardToolRefusesAnOption) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"-"}, {}, {"a", "b"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    support::TempDir dir;
+    const support::RunResult result = support::RunProgram(MAKE_SAMPLE_BOARD_EXE, args, {}, dir.path(), "");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "usage: make_sample_board DIR\n");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(support::Snapshot(dir.path()).empty());
+  }
 }
 
 TEST(RecordsTest, SettingAnUploaderChangesOnlyItsLengthByteAndCharacters) {

@@ -6,7 +6,8 @@
 #include "boardgen/boardgen.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  // An option is never a directory: "--help" would otherwise become one.
+  if (argc != 2 || argv[1][0] == '-') {
     std::cerr << "usage: make_sample_board DIR\n";
     return 2;
   }

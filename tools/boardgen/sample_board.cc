@@ -31,7 +31,9 @@ void WriteSampleBoard(const std::string& dir) {
                    {"DESQVIEW.TXT", 4096, "lou draper"},
                    {"CRC32.COM", 1022, "Lou Draper"},
                    {"THD-PRO.ZIP", 88401, ""}}},
-      {.name = "Fidonet Nodelists", .path = "C:\\FILES\\NODELIST\\", .entries = {}, .writeHeaderFile = false},
+      // An empty header file: its first record cannot be read, so bbsdiag
+      // logs the area to the system log.
+      {.name = "Fidonet Nodelists", .path = "C:\\FILES\\NODELIST\\", .entries = {}, .writeHeaderFile = true},
   };
   WriteBoard(system, (drive / "RA" / "FDB").string(), config, areas);
 

@@ -77,6 +77,10 @@ void Confirm(EditorRun& run) {
 }
 
 void Blank(EditorRun& run) {
+  radata::CheckHostConventions(run.runtime, {.programName = "tag_wipe",
+                                             .recognised = {"ALL", "/U:", "/UB", "/A:"},
+                                             .upperCase = true,
+                                             .writeUsage = [&] { WriteOptionList(run); }});
   WriteBanner(run, kBanner);
   const std::vector<BoundedText> parameters = radata::ProgramParameters(run.runtime);
   // Before RA or any file is looked at.

@@ -14,8 +14,8 @@ namespace {
 
 constexpr Banner kBanner{" OWNERTAG ", "  from a blank to a name of choice.", 1, 0};
 
-void ShowUsage(EditorRun& run) {
-  run.runtime.console().WriteLines({
+void WriteUsage(host::Runtime& runtime) {
+  runtime.console().WriteLines({
       "",
       "  Usage - OWNERTAG {/U:Lou_Draper} {/A:filearea(s)}",
       "",
@@ -29,6 +29,10 @@ void ShowUsage(EditorRun& run) {
       "   and affected.",
       "",
   });
+}
+
+void ShowUsage(EditorRun& run) {
+  WriteUsage(run.runtime);
   host::Runtime::Exit(0);
 }
 
@@ -36,6 +40,9 @@ void ShowUsage(EditorRun& run) {
 BoundedText OptionValue(const BoundedText& parameter) { return parameter.DropFirst(3); }
 
 void Fill(EditorRun& run) {
+  radata::CheckHostConventions(run.runtime, {.programName = "ownertag",
+                                             .recognised = {"?", "/U:", "/u:", "/A:", "/a:"},
+                                             .writeUsage = [&] { WriteUsage(run.runtime); }});
   WriteBanner(run, kBanner);
   StartUp(run);
   BoundedText FillName(run.ConfigRecord.SysopName());

@@ -176,6 +176,59 @@ class TagWipeTest : public ::testing::Test {
   Board board_;
 };
 
+// --help, -h, --version and "-" options come before the banner, RA and any
+// file, so they change nothing on the board even with RA unset.
+TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
+  const std::string kOptionList =
+      "    /A:xx   to choose a single area, may be used more that once.\n"
+      "    /ALL    to choose ALL file areas to be blanked.\n"
+      "    /U:xxx  to set a name to be blanked.\n"
+      "    /UB     to set to blank all, regardless of name.\n";
+  const std::string kVersion = "tag_wipe 0.95\n";
+  auto unknown = [](const std::string& option) {
+    return ErrorBox("Unknown option " + option + "; options start with /");
+  };
+  struct LinuxCase {
+    std::vector<std::string> args;
+    std::string output;
+    int exitCode;
+  };
+  for (const LinuxCase& c : std::vector<LinuxCase>{
+           {{"--help"}, kOptionList, 0},
+           {{"/A:3", "-h"}, kOptionList, 0},
+           {{"--version", "--help"}, kOptionList, 0},
+           {{"--version"}, kVersion, 0},
+           {{"/ALL", "-q", "--version"}, kVersion, 0},
+           {{"/A:3", "-q"}, unknown("-q"), 1},
+           {{"-u:Ann", "-x"}, unknown("-u:Ann"), 1},
+           {{"-?"}, unknown("-?"), 1},
+       }) {
+    for (bool raSet : {true, false}) {
+      SCOPED_TRACE(::testing::PrintToString(c.args) + (raSet ? " RA set" : " RA unset"));
+      Board board;
+      support::Environment env = board.Environment();
+      if (!raSet) env.erase("RA");
+      // A "y" waits on the standard input, so a confirmation would walk.
+      const support::RunResult result = support::RunProgram(TAG_WIPE_EXE, c.args, env, board.WorkDir(), "y");
+      EXPECT_EQ(result.out, c.output);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.exitCode, c.exitCode);
+      EXPECT_TRUE(support::TreesEqual(board.Before(), board.Now()));
+    }
+  }
+}
+
+// A "-" parameter that holds one of tag_wipe's options, in any case, works
+// as today.
+TEST(TagWipeLinuxParameters, DashOptionsHoldingAnOptionWorkAsBefore) {
+  Board board;
+  const support::RunResult result =
+      support::RunProgram(TAG_WIPE_EXE, {"-all"}, board.Environment(), board.WorkDir(), "y");
+  EXPECT_EQ(result.out, kBanner + kAnsweredYes + Walk(" ALL.") + "\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(support::TreesEqual(board.Blanked(Board::EveryRecord()), board.Now()));
+}
+
 TEST_F(TagWipeTest, NoParametersGiveTheOptionListBeforeRaIsLookedAt) {
   for (const bool withRa : {true, false}) {
     SCOPED_TRACE(withRa ? "RA set" : "RA unset");

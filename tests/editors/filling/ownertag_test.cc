@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -163,6 +164,60 @@ INSTANTIATE_TEST_SUITE_P(
              "C.UTF-8"},
         Case{"Utf8CharacterWithoutCodePage437FormShowsTheUsage", {"/U:\u20AC", "/A:3"}, kUsage, {}, "C.UTF-8"}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// --help, -h, --version and "-" options come before the banner, RA and any
+// file, so they change nothing on the board even with RA unset.
+TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
+  const std::string kVersion = "ownertag 0.95\n";
+  auto unknown = [](const std::string& option) {
+    return ErrorBox("Unknown option " + option + "; options start with /");
+  };
+  struct LinuxCase {
+    std::vector<std::string> args;
+    std::string output;
+    int exitCode;
+  };
+  for (const LinuxCase& c : std::vector<LinuxCase>{
+           {{"--help"}, kUsage, 0},
+           {{"-h"}, kUsage, 0},
+           {{"/A:3", "--help"}, kUsage, 0},
+           {{"--version", "-h"}, kUsage, 0},
+           {{"-x", "-h"}, kUsage, 0},
+           {{"--version"}, kVersion, 0},
+           {{"/A:3", "-x", "--version"}, kVersion, 0},
+           {{"-x"}, unknown("-x"), 1},
+           {{"/A:3", "-all", "-y"}, unknown("-all"), 1},
+           {{"--HELP"}, unknown("--HELP"), 1},
+           {{"-"}, unknown("-"), 1},
+           {{"-/N:2"}, unknown("-/N:2"), 1},
+       }) {
+    for (bool raSet : {true, false}) {
+      SCOPED_TRACE(::testing::PrintToString(c.args) + (raSet ? " RA set" : " RA unset"));
+      Board board;
+      board.TakeBefore();
+      support::Environment env = board.Environment();
+      if (!raSet) env.erase("RA");
+      ExpectRun(RunOwnertag(board, c.args, env), c.output, c.exitCode);
+      EXPECT_TRUE(support::TreesEqual(board.Before(), board.Now()));
+    }
+  }
+}
+
+// A "-" parameter that holds one of ownertag's options works as today.
+TEST(OwnertagLinuxParameters, DashOptionsHoldingAnOptionWorkAsBefore) {
+  for (const auto& [args, output, fills] : std::vector<std::tuple<std::vector<std::string>, std::string, Fills>>{
+           {{"-?"}, kUsage, {}},
+           // The first three characters go, so the name is ":Ann" and ":3"
+           // names no area.
+           {{"-/u:Ann", "-/a:3"}, Walk(":Ann"), WalkFills(":Ann")},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    Board board;
+    board.TakeBefore();
+    ExpectRun(RunOwnertag(board, args, board.Environment()), Banner() + output, 0);
+    EXPECT_TRUE(support::TreesEqual(board.Filled(fills), board.Now()));
+  }
+}
 
 TEST(OwnertagSystemDirectory, EveryFormOfItFindsTheSameFiles) {
   const std::string kHostPath = "(the host path)";
