@@ -28,6 +28,8 @@ struct EditorRun {
   bool AllAreas = false;
   radata::FileAreaRecord AreaRecord;
   radata::FileHeaderRecord HeaderRecord;
+  /// The header records read ahead by the rewrite scan.
+  std::vector<std::uint8_t> HeaderBlock;
 };
 
 /// What differs between the two banners.

@@ -130,7 +130,9 @@ DosError FaultHost::Seek(FileHandle file, std::uint64_t position) {
 }
 
 DosError FaultHost::Read(FileHandle file, std::uint8_t* data, std::size_t size, std::size_t& done) {
-  if (Begin(FileOperation::kRead, {}, file)) {
+  const bool fail = Begin(FileOperation::kRead, {}, file);
+  operations_.back().size = size;
+  if (fail) {
     // The caller's buffer stays as it was, but the position moves on as
     // after a real device error, so that no loop sticks at the record.
     std::vector<std::uint8_t> scratch(size);
@@ -150,6 +152,14 @@ DosError FaultHost::Write(FileHandle file, const std::uint8_t* data, std::size_t
   const DosError error = inner_.Write(file, data, size);
   if (error == dos_error::kNone) files_[file].position += size;
   return Finish(error);
+}
+
+DosError FaultHost::Store(FileHandle file, std::uint64_t position, const std::uint8_t* data,
+                          const std::uint8_t* replaced, std::size_t size) {
+  const bool fail = Begin(FileOperation::kWrite, {}, file, std::string_view(reinterpret_cast<const char*>(data), size));
+  operations_.back().position = position;
+  if (fail) return Finish(failError_);
+  return Finish(inner_.Store(file, position, data, replaced, size));
 }
 
 DosError FaultHost::AtEnd(FileHandle file, bool& atEnd) {

@@ -58,8 +58,10 @@ struct OperationRecord {
   /// target for a seek), counted from the open and the seeks, reads and
   /// writes since.
   std::uint64_t position = 0;
-  /// What a write or a line write hands over.
+  /// What a write, a store or a line write hands over.
   std::string data;
+  /// How many bytes a read asks for.
+  std::size_t size = 0;
   /// The error number the operation returned.
   host::DosError error = host::dos_error::kNone;
 };
@@ -93,6 +95,9 @@ class FaultHost : public host::ForwardingHost {
   host::DosError Seek(host::FileHandle file, std::uint64_t position) override;
   host::DosError Read(host::FileHandle file, std::uint8_t* data, std::size_t size, std::size_t& done) override;
   host::DosError Write(host::FileHandle file, const std::uint8_t* data, std::size_t size) override;
+  /// Seen as a write at the store's byte position.
+  host::DosError Store(host::FileHandle file, std::uint64_t position, const std::uint8_t* data,
+                       const std::uint8_t* replaced, std::size_t size) override;
   host::DosError AtEnd(host::FileHandle file, bool& atEnd) override;
   host::DosError ReadLine(host::FileHandle file, std::string& line, bool& atEnd) override;
   host::DosError WriteLine(host::FileHandle file, std::string_view text) override;
