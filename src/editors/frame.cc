@@ -93,7 +93,10 @@ class RewriteScan {
  private:
   static std::uint64_t ByteOf(std::uint32_t index) { return std::uint64_t{index} * radata::FileHeaderRecord::kSize; }
 
-  /// Reads the block that starts at record index; false when it failed.
+  /// Reads the block that starts at record index; false when it failed,
+  /// or when a full block does not lie inside the file's length (a device
+  /// that has no length, or a file cut meanwhile): its records are then
+  /// taken one by one, each with its own end test.
   bool ReadBlock(std::uint32_t index) {
     file_.Seek(index, OnFailure::kTolerate);
     const std::size_t got = file_.ReadBlock(run_.HeaderBlock, OnFailure::kTolerate);
@@ -102,6 +105,7 @@ class RewriteScan {
     blockFull_ = false;
     position_ = kUnknown;
     if (run_.runtime.IoResult() != host::dos_error::kNone) return false;
+    if (got == kBlockSize && file_.Eof(OnFailure::kStop)) return false;
     blockBytes_ = got;
     blockFull_ = got == kBlockSize;
     position_ = ByteOf(index) + got;

@@ -186,6 +186,23 @@ TEST_F(RewriteScanTest, OnlyTheChangedBytesOfTheUploaderGoBack) {
   }
 }
 
+TEST_F(RewriteScanTest, ADeviceInPlaceOfAHeaderFileGivesOneRecord) {
+  WriteBoard(dir_.path(), Empty(1));
+  std::filesystem::remove(HeaderFile(dir_.path(), 1));
+  std::filesystem::create_symlink("/dev/zero", HeaderFile(dir_.path(), 1));
+  std::size_t operations = 0;
+  const Outcome outcome = Observe(Program::kOwnertag, {"/A:1"}, [&](FaultHost& host, const std::string&) {
+    host.BeforeOperation([&operations](const OperationRecord&) {
+      if (++operations > 1000) throw std::runtime_error("the scan of /dev/zero does not end");
+    });
+  });
+  EXPECT_EQ(outcome.exitCode, 0);
+  // It has no length: the end-of-file test after its first record is true.
+  std::size_t writes = 0;
+  for (const OperationRecord& op : outcome.operations) writes += op.operation == FileOperation::kWrite;
+  EXPECT_EQ(writes, 1u);
+}
+
 struct UnchangedCase {
   Program program;
   std::vector<std::string> parameters;
