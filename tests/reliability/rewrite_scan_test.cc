@@ -115,13 +115,18 @@ Bytes AllFilled(Bytes header, const std::string& name) {
 TEST_F(RewriteScanTest, RecordsAppendedWhileTheScanRunsAreReached) {
   // More records than one block holds, so the scan reads ahead twice.
   WriteBoard(dir_.path(), Empty(400));
-  const Bytes appended = boardgen::HeaderFile(
-      {{"NEW1.ZIP", 1, ""}, {"NEW2.ZIP", 2, ""}});
+  const Bytes original = Header(1);
+  const Bytes appended = boardgen::HeaderFile({{"NEW1.ZIP", 1, ""}, {"NEW2.ZIP", 2, ""}});
   bool done = false;
+  bool shortBlock = false;
   const Outcome outcome = Observe(Program::kOwnertag, {"/A:1"}, [&](FaultHost& host, const std::string& header) {
+    host.AfterOperation([&shortBlock](const OperationRecord& op) {
+      if (IsBlockRead(op)) shortBlock = op.done < op.size;
+    });
     host.BeforeOperation([&, header](const OperationRecord& op) {
-      // Just after the block that ends the file came back short.
-      if (done || op.operation != FileOperation::kAtEnd) return;
+      // After the block that ends the file came back short, just before
+      // the file's length is taken.
+      if (done || !shortBlock || op.operation != FileOperation::kAtEnd) return;
       Bytes file = support::ReadFileBytes(header);
       file.insert(file.end(), appended.begin(), appended.end());
       boardgen::WriteFile(header, file);
@@ -130,11 +135,7 @@ TEST_F(RewriteScanTest, RecordsAppendedWhileTheScanRunsAreReached) {
   });
   ASSERT_EQ(outcome.exitCode, 0);
   ASSERT_TRUE(done);
-  Bytes expected = boardgen::HeaderFile([] {
-    std::vector<boardgen::HeaderEntry> entries;
-    for (std::size_t i = 0; i < 400; ++i) entries.push_back({"FILE" + std::to_string(i) + ".ZIP", static_cast<std::int32_t>(i), ""});
-    return entries;
-  }());
+  Bytes expected = original;
   expected.insert(expected.end(), appended.begin(), appended.end());
   EXPECT_EQ(Header(1), AllFilled(expected, kSysop));
 }
