@@ -45,7 +45,8 @@ struct AreaEditor {
   /// Shows the status lines for one area.
   std::function<void(std::uint16_t area)> showStatus;
   /// Applies the program's rule to a record read without failure; true when
-  /// the record is to be written back.
+  /// the record is to be written back. Only the bytes that the rule changed
+  /// go back, so a record that it left as it was is not written.
   std::function<bool(radata::FileHeaderRecord& record)> applyRule;
 };
 

@@ -1,7 +1,7 @@
 // Ctrl-C in the middle of a long walk: SIGINT at random moments. The run
-// ends with exit code 255 and "^C" at its next console write, or normally
-// when no console write follows; either way every area, and so every
-// record, is old or new, never torn.
+// ends with exit code 255 and "^C" at its next console write or before the
+// next record of a scan, or normally when neither follows; either way
+// every record is old or new, never torn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
