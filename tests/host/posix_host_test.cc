@@ -592,11 +592,14 @@ class SplittingCalls : public SystemCalls {
   }
   std::uint8_t* Map(int fd, std::size_t size, std::int64_t offset) override {
     if (refuseMapping) return nullptr;
-    return SystemCalls::Map(fd, size, offset);
+    return SystemCalls::Map(mapInstead >= 0 ? mapInstead : fd, size, offset);
   }
 
   /// Map refuses, as for a file that cannot be mapped.
   bool refuseMapping = false;
+  /// Map maps this descriptor in place of the file's, so that a page can
+  /// fault inside the file's length, as on a device that fails.
+  int mapInstead = -1;
 
   std::deque<Step> reads;
   std::deque<Step> writes;
@@ -785,6 +788,21 @@ TEST_F(PosixHostTest, AStoreCutByTheEndOfTheFileIsPutBack) {
   EXPECT_EQ(StoreText(host_, file, kPage - 6, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
   EXPECT_EQ(host_.Close(file), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), "b" + std::string(kPage - 4, 'a'));
+}
+
+TEST_F(SplitTransferTest, AStoreThatFaultsInsideTheFileIsADeviceErrorAndIsPutBack) {
+  constexpr std::size_t kPage = 4096;
+  WriteFileBytes(dir_ / "hdr.dat", std::string(3 * kPage, 'a'));
+  WriteFileBytes(dir_ / "short.dat", std::string(kPage, 'a'));
+  const int shorter = open((dir_ / "short.dat").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(shorter, 0);
+  calls_.mapInstead = shorter;
+  FileHandle file = kNoFile;
+  ASSERT_EQ(fakeHost_.OpenReadWrite("hdr.dat", file), dos_error::kNone);
+  EXPECT_EQ(StoreText(fakeHost_, file, kPage - 3, "012345", "aaaaaa"), dos_error::kDeviceFault);
+  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+  close(shorter);
+  EXPECT_EQ(ReadFileText(dir_ / "short.dat"), std::string(kPage, 'a'));
 }
 
 TEST_F(SplitTransferTest, AppendCutsTheMarkAcrossPieces) {
