@@ -56,6 +56,7 @@ void WalkFileAreas(DiagRun& run) {
   std::uint16_t areaNumber = 0;
   do {
     ++areaNumber;
+    run.runtime.console().NoticeBreak();
     const std::string areaNumberText = radata::AreaNumberText(areaNumber);
     // Each pass seeks its own record, so a record that failed to read
     // does not shift the ones after it. Past area 65535 the number wraps
@@ -81,6 +82,7 @@ void ListAreaFiles(DiagRun& run, std::string_view areaNumberText) {
     std::uint16_t listed = 0;
     bool atEnd = false;
     do {
+      run.runtime.console().NoticeBreak();
       run.HeaderFile.Seek(recordIndex, OnFailure::kStop);
       if (!ReadSucceeded(run, run.HeaderFile, run.HeaderRecord.bytes)) {
         racontext::WriteLog(run.runtime, run.context, "Area empty?");

@@ -1,5 +1,7 @@
 #include "editors/frame.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "host/files.h"
@@ -30,6 +32,136 @@ void ShowStatusLine(EditorRun& run, int row, std::string_view text) {
   console.Write(text);
 }
 
+namespace {
+
+/// How many header records one read ahead fetches: as many as fit in 64 KiB.
+constexpr std::uint32_t kBlockRecords = 65536 / radata::FileHeaderRecord::kSize;
+constexpr std::size_t kBlockSize = std::size_t{kBlockRecords} * radata::FileHeaderRecord::kSize;
+
+/// The rewrite scan of one header file. Records are taken from blocks read
+/// ahead; a record that the rule would change is read again on its own
+/// just before the rule is applied to it, so that the change is decided on
+/// the record as it stands and only the changed bytes go back. The end of
+/// the file is judged from what the blocks bring, and confirmed with the
+/// file's length when one comes back short, so that records appended
+/// meanwhile are still reached. When a block cannot be read, its stretch
+/// is read record by record, each meeting the outcome of a read of its own.
+class RewriteScan {
+ public:
+  RewriteScan(EditorRun& run, const AreaEditor& editor, host::RecordFile& file)
+      : run_(run), editor_(editor), file_(file) {
+    run_.HeaderBlock.resize(kBlockSize);
+  }
+
+  void Run() {
+    std::uint32_t index = 0;
+    bool atEnd = false;
+    do {
+      // Never between a record's read and its write.
+      run_.runtime.console().NoticeBreak();
+      bool single = index < singleUntil_;
+      if (!single && !Covers(index)) {
+        if (!ReadBlock(index)) {
+          singleUntil_ = index + kBlockRecords;
+          single = true;
+        } else if (!Covers(index) && file_.Eof(OnFailure::kStop)) {
+          break;
+        }
+      }
+      bool readAlone = single || !Whole(index);
+      bool readAloneFailed = false;
+      if (!readAlone) {
+        const std::uint8_t* record = BlockRecord(index);
+        std::copy_n(record, run_.HeaderRecord.bytes.size(), run_.HeaderRecord.bytes.begin());
+        if (!ReadFailed_ && editor_.applyRule(run_.HeaderRecord) &&
+            !std::equal(run_.HeaderRecord.bytes.begin(), run_.HeaderRecord.bytes.end(), record)) {
+          readAlone = true;
+        }
+      }
+      if (readAlone) readAloneFailed = !ReadAndApply(index);
+      ++index;
+      if (single || readAloneFailed || !Whole(index - 1)) {
+        atEnd = file_.Eof(OnFailure::kStop);
+      } else if (!Covers(index) && !blockFull_ && position_ == ByteOf(index)) {
+        // The block ended here when it was read: the length tells whether
+        // the file still ends here.
+        atEnd = file_.Eof(OnFailure::kStop);
+      }
+    } while (!atEnd);
+  }
+
+ private:
+  static std::uint64_t ByteOf(std::uint32_t index) { return std::uint64_t{index} * radata::FileHeaderRecord::kSize; }
+
+  /// Reads the block that starts at record index; false when it failed,
+  /// or when a full block does not lie inside the file's length (a device
+  /// that has no length, or a file cut meanwhile): its records are then
+  /// taken one by one, each with its own end test.
+  bool ReadBlock(std::uint32_t index) {
+    file_.Seek(index, OnFailure::kTolerate);
+    const std::size_t got = file_.ReadBlock(run_.HeaderBlock, OnFailure::kTolerate);
+    blockFirst_ = index;
+    blockBytes_ = 0;
+    blockFull_ = false;
+    position_ = kUnknown;
+    if (run_.runtime.IoResult() != host::dos_error::kNone) return false;
+    if (got == kBlockSize && file_.Eof(OnFailure::kStop)) return false;
+    blockBytes_ = got;
+    blockFull_ = got == kBlockSize;
+    position_ = ByteOf(index) + got;
+    return true;
+  }
+
+  /// True when the block holds a byte of record index.
+  bool Covers(std::uint32_t index) const {
+    return index >= blockFirst_ && ByteOf(index - blockFirst_) < blockBytes_;
+  }
+  /// True when the block holds all of record index.
+  bool Whole(std::uint32_t index) const {
+    return index >= blockFirst_ && ByteOf(index - blockFirst_ + 1) <= blockBytes_;
+  }
+  const std::uint8_t* BlockRecord(std::uint32_t index) const {
+    return run_.HeaderBlock.data() + ByteOf(index - blockFirst_);
+  }
+
+  /// One record as the scan takes it on its own: position and read
+  /// (tolerant), the rule, and the changed bytes written back
+  /// (stop-on-failure). False when the read failed.
+  bool ReadAndApply(std::uint32_t index) {
+    file_.Seek(index, OnFailure::kTolerate);
+    file_.Read(run_.HeaderRecord.bytes, OnFailure::kTolerate);
+    if (run_.runtime.IoResult() != host::dos_error::kNone) {
+      ReadFailed_ = true;
+      position_ = kUnknown;
+      return false;
+    }
+    position_ = ByteOf(index + 1);
+    if (ReadFailed_) return true;
+    const radata::FileHeaderRecord read = run_.HeaderRecord;
+    if (editor_.applyRule(run_.HeaderRecord)) {
+      file_.StoreChanged(index, read.bytes, run_.HeaderRecord.bytes, OnFailure::kStop);
+    }
+    return true;
+  }
+
+  static constexpr std::uint64_t kUnknown = UINT64_MAX;
+
+  EditorRun& run_;
+  const AreaEditor& editor_;
+  host::RecordFile& file_;
+  /// Once set, stays set for the rest of the file: no later record is changed.
+  bool ReadFailed_ = false;
+  std::uint32_t blockFirst_ = 0;
+  std::size_t blockBytes_ = 0;
+  bool blockFull_ = false;
+  /// Records before this one, after a block that failed, are read one by one.
+  std::uint32_t singleUntil_ = 0;
+  /// The file's position after the scan's last read, when known.
+  std::uint64_t position_ = kUnknown;
+};
+
+}  // namespace
+
 void ProcessArea(EditorRun& run, const AreaEditor& editor, std::uint16_t area) {
   editor.showStatus(area);
 
@@ -40,20 +172,7 @@ void ProcessArea(EditorRun& run, const AreaEditor& editor, std::uint16_t area) {
   // Not tested by itself: a refused open shows as a failed read, and the
   // end-of-file test on the file that is not open then stops the program.
   file.Open(path, radata::FileHeaderRecord::kSize, OnFailure::kTolerate);
-  bool ReadFailed = false;
-  // Counted wider than a header file can hold, so the index never wraps
-  // back onto records already written.
-  std::uint32_t index = 0;
-  do {
-    file.Seek(index, OnFailure::kTolerate);
-    file.Read(run.HeaderRecord.bytes, OnFailure::kTolerate);
-    if (run.runtime.IoResult() != host::dos_error::kNone) ReadFailed = true;
-    if (!ReadFailed && editor.applyRule(run.HeaderRecord)) {
-      file.Seek(index, OnFailure::kStop);
-      file.Write(run.HeaderRecord.bytes, OnFailure::kStop);
-    }
-    ++index;
-  } while (!file.Eof(OnFailure::kStop));
+  RewriteScan(run, editor, file).Run();
   file.Close(OnFailure::kStop);
 }
 
@@ -62,6 +181,7 @@ void WalkAllAreas(EditorRun& run, const AreaEditor& editor) {
   files.Open(run.Paths.FilesPath, radata::FileAreaRecord::kSize, OnFailure::kStop);
   std::uint16_t area = 1;
   while (!files.Eof(OnFailure::kStop)) {
+    run.runtime.console().NoticeBreak();
     files.Read(run.AreaRecord.bytes, OnFailure::kStop);
     if (run.AreaRecord.HoldsArea()) ProcessArea(run, editor, area);
     ++area;

@@ -28,6 +28,8 @@ struct EditorRun {
   bool AllAreas = false;
   radata::FileAreaRecord AreaRecord;
   radata::FileHeaderRecord HeaderRecord;
+  /// The header records read ahead by the rewrite scan.
+  std::vector<std::uint8_t> HeaderBlock;
 };
 
 /// What differs between the two banners.
@@ -43,7 +45,8 @@ struct AreaEditor {
   /// Shows the status lines for one area.
   std::function<void(std::uint16_t area)> showStatus;
   /// Applies the program's rule to a record read without failure; true when
-  /// the record is to be written back.
+  /// the record is to be written back. Only the bytes that the rule changed
+  /// go back, so a record that it left as it was is not written.
   std::function<bool(radata::FileHeaderRecord& record)> applyRule;
 };
 

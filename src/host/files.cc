@@ -1,5 +1,7 @@
 #include "host/files.h"
 
+#include <algorithm>
+
 namespace host {
 
 RecordFile::~RecordFile() {
@@ -39,6 +41,29 @@ void RecordFile::Read(std::span<std::uint8_t> record, OnFailure onFailure, std::
 void RecordFile::Write(std::span<const std::uint8_t> record, OnFailure onFailure, std::source_location where) {
   DosError error = dos_error::kFileNotOpen;
   if (IsOpen()) error = runtime_.host().Write(handle_, record.data(), record.size());
+  runtime_.Check(error, onFailure, where);
+}
+
+std::size_t RecordFile::ReadBlock(std::span<std::uint8_t> block, OnFailure onFailure, std::source_location where) {
+  DosError error = dos_error::kFileNotOpen;
+  std::size_t done = 0;
+  if (IsOpen()) error = runtime_.host().Read(handle_, block.data(), block.size(), done);
+  runtime_.Check(error, onFailure, where);
+  return error == dos_error::kNone ? done : 0;
+}
+
+void RecordFile::StoreChanged(std::uint32_t index, std::span<const std::uint8_t> read,
+                              std::span<const std::uint8_t> now, OnFailure onFailure, std::source_location where) {
+  const auto first = std::mismatch(read.begin(), read.end(), now.begin(), now.end()).first;
+  if (first == read.end()) return;
+  const std::size_t from = static_cast<std::size_t>(first - read.begin());
+  std::size_t to = read.size();
+  while (to > from && read[to - 1] == now[to - 1]) --to;
+  DosError error = dos_error::kFileNotOpen;
+  if (IsOpen()) {
+    error = runtime_.host().Store(handle_, std::uint64_t{index} * recordSize_ + from, now.data() + from,
+                                  read.data() + from, to - from);
+  }
   runtime_.Check(error, onFailure, where);
 }
 

@@ -36,6 +36,18 @@ class RecordFile {
   /// Writes one whole record at the position.
   void Write(std::span<const std::uint8_t> record, OnFailure onFailure,
              std::source_location where = std::source_location::current());
+  /// Reads up to block.size() bytes at the position, as many whole and
+  /// partial records as arrive; returns how many bytes came. Fewer with no
+  /// error means the file ended there when the read was made.
+  std::size_t ReadBlock(std::span<std::uint8_t> block, OnFailure onFailure,
+                        std::source_location where = std::source_location::current());
+  /// Writes back the bytes in which record index, as now in memory, differs
+  /// from the copy read just before, and nothing when none does; the
+  /// record's other bytes are in the file already. Leaves the position
+  /// alone and never makes the file longer (a record that is gone takes
+  /// nothing).
+  void StoreChanged(std::uint32_t index, std::span<const std::uint8_t> read, std::span<const std::uint8_t> now,
+                    OnFailure onFailure, std::source_location where = std::source_location::current());
   /// True when the position is at or past the file's length. A failed test
   /// under the tolerant rule answers true, so no loop runs on.
   bool Eof(OnFailure onFailure, std::source_location where = std::source_location::current());

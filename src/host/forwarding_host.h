@@ -33,6 +33,10 @@ class ForwardingHost : public Host {
   DosError Write(FileHandle file, const std::uint8_t* data, std::size_t size) override {
     return inner_.Write(file, data, size);
   }
+  DosError Store(FileHandle file, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                 std::size_t size) override {
+    return inner_.Store(file, position, data, replaced, size);
+  }
   DosError AtEnd(FileHandle file, bool& atEnd) override { return inner_.AtEnd(file, atEnd); }
   DosError ReadLine(FileHandle file, std::string& line, bool& atEnd) override {
     return inner_.ReadLine(file, line, atEnd);

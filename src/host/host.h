@@ -102,6 +102,13 @@ class Host {
   virtual DosError Read(FileHandle file, std::uint8_t* data, std::size_t size, std::size_t& done) = 0;
   /// Writes all size bytes at the position, or fails.
   virtual DosError Write(FileHandle file, const std::uint8_t* data, std::size_t size) = 0;
+  /// Overwrites size bytes at a byte position with data, leaving the
+  /// position alone; replaced holds the bytes that stand there (the copy
+  /// read just before). Never makes the file longer: what would land past
+  /// its end is dropped, with no error. When only part is stored and the
+  /// rest fails, the part stored is put back from replaced.
+  virtual DosError Store(FileHandle file, std::uint64_t position, const std::uint8_t* data,
+                         const std::uint8_t* replaced, std::size_t size) = 0;
   /// True when the position is at or past the file's length.
   virtual DosError AtEnd(FileHandle file, bool& atEnd) = 0;
   /// Reads one line of a text file (LF ends it, a CR before the LF is

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <setjmp.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -88,17 +90,20 @@ int ReadFully(SystemCalls& calls, int fd, std::uint8_t* data, std::size_t size, 
 
 /// Writes all size bytes, continuing split transfers; returns the errno
 /// value of a failure, ENOSPC when the system takes no more and says
-/// nothing, else 0.
-int WriteFully(SystemCalls& calls, int fd, const void* data, std::size_t size, std::int64_t offset = kSequential) {
+/// nothing, else 0. stored tells how many bytes the system took, also
+/// when the rest failed.
+int WriteFully(SystemCalls& calls, int fd, const void* data, std::size_t size, std::size_t& stored,
+               std::int64_t offset = kSequential) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    const std::ptrdiff_t n =
-        offset == kSequential ? calls.Write(fd, bytes + done, size - done)
-                              : calls.WriteAt(fd, bytes + done, size - done, offset + static_cast<std::int64_t>(done));
+  stored = 0;
+  while (stored < size) {
+    const std::ptrdiff_t n = offset == kSequential
+                                 ? calls.Write(fd, bytes + stored, size - stored)
+                                 : calls.WriteAt(fd, bytes + stored, size - stored,
+                                                 offset + static_cast<std::int64_t>(stored));
     const int error = errno;
     if (n > 0) {
-      done += static_cast<std::size_t>(n);
+      stored += static_cast<std::size_t>(n);
     } else if (n == 0) {
       return ENOSPC;
     } else if (error != EINTR) {
@@ -107,6 +112,68 @@ int WriteFully(SystemCalls& calls, int fd, const void* data, std::size_t size, s
   }
   return 0;
 }
+
+/// A store into a mapped window that another process may have cut short:
+/// a page past the file's end faults (SIGBUS), and the handler jumps back
+/// to the store, which then knows how many bytes went in. Only a fault
+/// inside the guarded bytes is taken; any other SIGBUS ends the program as
+/// it would without the handler.
+struct StoreGuard {
+  sigjmp_buf jump;
+  volatile std::sig_atomic_t active = 0;
+  volatile std::uintptr_t first = 0;
+  volatile std::uintptr_t end = 0;
+};
+StoreGuard storeGuard;
+
+void OnBusError(int signal, siginfo_t* info, void*) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (storeGuard.active && address >= storeGuard.first && address < storeGuard.end) {
+    storeGuard.active = 0;
+    siglongjmp(storeGuard.jump, 1);
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+void InstallBusErrorHandler() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    sigemptyset(&action.sa_mask);
+    // Not blocked while handled, so the jump out leaves the mask as it was
+    // and sigsetjmp need not save it (no system call per store).
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    return sigaction(SIGBUS, &action, nullptr) == 0;
+  }();
+  (void)installed;
+}
+
+/// Copies size bytes into mapped memory; returns how many went in before
+/// a fault, size when all did.
+std::size_t GuardedCopy(std::uint8_t* target, const std::uint8_t* data, std::size_t size) {
+  volatile std::uint8_t* const out = target;
+  static volatile std::size_t copied;
+  copied = 0;
+  storeGuard.first = reinterpret_cast<std::uintptr_t>(target);
+  storeGuard.end = reinterpret_cast<std::uintptr_t>(target + size);
+  if (sigsetjmp(storeGuard.jump, 0) == 0) {
+    storeGuard.active = 1;
+    for (std::size_t i = 0; i < size; ++i) {
+      out[i] = data[i];
+      copied = i + 1;
+    }
+    storeGuard.active = 0;
+  }
+  return copied;
+}
+
+/// How much of a file one mapping covers; a scan's stores walk through it
+/// in order, so one window serves many records.
+constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
 
 enum class Input { kReady, kTimeout, kBreak, kFailed };
 
@@ -288,6 +355,13 @@ constexpr std::size_t kReadAheadSize = 4096;
 
 }  // namespace
 
+std::uint8_t* SystemCalls::Map(int fd, std::size_t size, std::int64_t offset) {
+  void* window = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(offset));
+  return window == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(window);
+}
+
+void SystemCalls::Unmap(std::uint8_t* window, std::size_t size) { munmap(window, size); }
+
 SystemCalls& RealSystemCalls() {
   static RealCalls calls;
   return calls;
@@ -346,7 +420,10 @@ PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls) : calls_(calls) 
 }
 
 PosixHost::~PosixHost() {
-  for (const auto& [handle, open] : files_) close(open.fd);
+  for (auto& [handle, open] : files_) {
+    DropWindow(open);
+    close(open.fd);
+  }
 }
 
 // --- Process -------------------------------------------------------------
@@ -416,6 +493,7 @@ DosError PosixHost::Open(std::string_view dosPath, int flags, FileHandle& file, 
     if (error != dos_error::kNone) return error;
   }
   file = Adopt(fd.release());
+  files_[file].mappable = S_ISREG(status.st_mode);
   return dos_error::kNone;
 }
 
@@ -475,10 +553,66 @@ DosError PosixHost::Write(FileHandle file, const std::uint8_t* data, std::size_t
   open->readAheadUsed = 0;
   // A file opened for appending takes every write at its end, whatever
   // the offset says.
-  const int error = WriteFully(calls_, open->fd, data, size, static_cast<std::int64_t>(open->position));
+  std::size_t stored = 0;
+  const int error = WriteFully(calls_, open->fd, data, size, stored, static_cast<std::int64_t>(open->position));
   if (error != 0) return DosErrorFromHost(error, Operation::kWrite);
   open->position += size;
   return dos_error::kNone;
+}
+
+void PosixHost::DropWindow(OpenFile& open) {
+  if (open.window != nullptr) calls_.Unmap(open.window, open.windowSize);
+  open.window = nullptr;
+  open.windowSize = 0;
+}
+
+bool PosixHost::StoreMapped(OpenFile& open, std::uint64_t position, const std::uint8_t* data,
+                            const std::uint8_t* replaced, std::size_t size, DosError& error) {
+  const std::uint64_t end = position + size;
+  if (open.window == nullptr || position < open.windowStart || end > open.windowStart + open.windowSize) {
+    DropWindow(open);
+    const std::uint64_t start = position / kWindowSize * kWindowSize;
+    const std::size_t length = static_cast<std::size_t>((end - start + kWindowSize - 1) / kWindowSize * kWindowSize);
+    InstallBusErrorHandler();
+    open.window = calls_.Map(open.fd, length, static_cast<std::int64_t>(start));
+    if (open.window == nullptr) {
+      open.mappable = false;
+      return false;
+    }
+    open.windowStart = start;
+    open.windowSize = length;
+  }
+  std::uint8_t* const target = open.window + (position - open.windowStart);
+  const std::size_t copied = GuardedCopy(target, data, size);
+  error = dos_error::kNone;
+  if (copied == size) return true;
+  // A page of the store faulted: past the file's end the record is gone,
+  // which is no error; inside it the device failed. Either way the bytes
+  // that went in are put back, so no record is left half written.
+  GuardedCopy(target, replaced, copied);
+  struct stat status;
+  const bool gone = fstat(open.fd, &status) == 0 && position + copied >= static_cast<std::uint64_t>(status.st_size);
+  if (!gone) error = dos_error::kDeviceFault;
+  return true;
+}
+
+DosError PosixHost::Store(FileHandle file, std::uint64_t position, const std::uint8_t* data,
+                          const std::uint8_t* replaced, std::size_t size) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return dos_error::kFileNotOpen;
+  if (position > static_cast<std::uint64_t>(LLONG_MAX) - size) return DosErrorFromHost(EINVAL, Operation::kOther);
+  open->readAhead.clear();
+  open->readAheadUsed = 0;
+  DosError error = dos_error::kNone;
+  if (open->mappable && StoreMapped(*open, position, data, replaced, size, error)) return error;
+  std::size_t stored = 0;
+  const int failure = WriteFully(calls_, open->fd, data, size, stored, static_cast<std::int64_t>(position));
+  if (failure == 0) return dos_error::kNone;
+  // Overwriting bytes just stored takes no new room, so this goes through
+  // where the rest of the write did not.
+  std::size_t restored = 0;
+  if (stored > 0) WriteFully(calls_, open->fd, replaced, stored, restored, static_cast<std::int64_t>(position));
+  return DosErrorFromHost(failure, Operation::kWrite);
 }
 
 DosError PosixHost::AtEnd(FileHandle file, bool& atEnd) {
@@ -538,6 +672,7 @@ DosError PosixHost::Close(FileHandle file) {
   const auto found = files_.find(file);
   if (found == files_.end()) return dos_error::kFileNotOpen;
   const int fd = found->second.fd;
+  DropWindow(found->second);
   files_.erase(found);
   if (close(fd) != 0) return DosErrorFromHost(errno, Operation::kOther);
   return dos_error::kNone;
@@ -546,7 +681,8 @@ DosError PosixHost::Close(FileHandle file) {
 // --- Console -------------------------------------------------------------
 
 DosError PosixHost::ConsoleWrite(std::string_view bytes) {
-  if (const int error = WriteFully(calls_, STDOUT_FILENO, bytes.data(), bytes.size())) {
+  std::size_t stored = 0;
+  if (const int error = WriteFully(calls_, STDOUT_FILENO, bytes.data(), bytes.size(), stored)) {
     return DosErrorFromHost(error, Operation::kWrite);
   }
   return dos_error::kNone;
@@ -562,7 +698,8 @@ std::optional<int> PosixHost::QueryCursorRow() {
   const TerminalMode quiet(tty.get(), ICANON | ECHO);
   if (!quiet.active()) return std::nullopt;
   static constexpr std::string_view kRequest = "\x1b[6n";
-  if (WriteFully(calls_, tty.get(), kRequest.data(), kRequest.size()) != 0) return std::nullopt;
+  std::size_t stored = 0;
+  if (WriteFully(calls_, tty.get(), kRequest.data(), kRequest.size(), stored) != 0) return std::nullopt;
   return ReadCursorReport(calls_, tty.get());
 }
 

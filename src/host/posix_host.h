@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -25,6 +26,11 @@ class SystemCalls {
   /// own position alone.
   virtual std::ptrdiff_t ReadAt(int fd, void* data, std::size_t size, std::int64_t offset) = 0;
   virtual std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) = 0;
+  /// As mmap(2) of a shared, writable window of size bytes at offset;
+  /// nullptr when the system refuses it. The system's own by default.
+  virtual std::uint8_t* Map(int fd, std::size_t size, std::int64_t offset);
+  /// As munmap(2) of a window that Map gave.
+  virtual void Unmap(std::uint8_t* window, std::size_t size);
 };
 
 /// The system's own read(2) and write(2).
@@ -62,6 +68,8 @@ class PosixHost : public Host {
   DosError Seek(FileHandle file, std::uint64_t position) override;
   DosError Read(FileHandle file, std::uint8_t* data, std::size_t size, std::size_t& done) override;
   DosError Write(FileHandle file, const std::uint8_t* data, std::size_t size) override;
+  DosError Store(FileHandle file, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                 std::size_t size) override;
   DosError AtEnd(FileHandle file, bool& atEnd) override;
   DosError ReadLine(FileHandle file, std::string& line, bool& atEnd) override;
   DosError WriteLine(FileHandle file, std::string_view text) override;
@@ -83,7 +91,19 @@ class PosixHost : public Host {
     std::uint64_t position = 0;
     std::string readAhead;
     std::size_t readAheadUsed = 0;
+    /// Stores go through a shared mapping of a window of the file, which
+    /// cannot make the file longer; a file that cannot be mapped (not a
+    /// regular one) is written with pwrite.
+    bool mappable = false;
+    std::uint8_t* window = nullptr;
+    std::uint64_t windowStart = 0;
+    std::size_t windowSize = 0;
   };
+
+  /// Stores through the file's mapping; false when it cannot be mapped.
+  bool StoreMapped(OpenFile& open, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                   std::size_t size, DosError& error);
+  void DropWindow(OpenFile& open);
 
   /// The drive mapping and current directory, as they are now.
   DriveMap Drives();

@@ -590,6 +590,16 @@ class SplittingCalls : public SystemCalls {
     if (!allowed) return -1;
     return ::pwrite(fd, data, std::min(size, *allowed), static_cast<off_t>(offset));
   }
+  std::uint8_t* Map(int fd, std::size_t size, std::int64_t offset) override {
+    if (refuseMapping) return nullptr;
+    return SystemCalls::Map(mapInstead >= 0 ? mapInstead : fd, size, offset);
+  }
+
+  /// Map refuses, as for a file that cannot be mapped.
+  bool refuseMapping = false;
+  /// Map maps this descriptor in place of the file's, so that a page can
+  /// fault inside the file's length, as on a device that fails.
+  int mapInstead = -1;
 
   std::deque<Step> reads;
   std::deque<Step> writes;
@@ -712,6 +722,87 @@ TEST_F(SplitTransferTest, WriteFailures) {
     EXPECT_EQ(fakeHost_.ConsoleWrite("console text"), c.expected);
   }
   EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+}
+
+/// Stores text over the bytes that stand there now, as the editors do.
+DosError StoreText(Host& host, FileHandle file, std::uint64_t position, std::string_view text,
+                   std::string_view replaced) {
+  return host.Store(file, position, reinterpret_cast<const std::uint8_t*>(text.data()),
+                    reinterpret_cast<const std::uint8_t*>(replaced.data()), text.size());
+}
+
+TEST_F(SplitTransferTest, AStoreOfAFileThatCannotBeMappedIsPutBackWhenItFailsPartWay) {
+  const FileHandle file = OpenRecords();
+  calls_.refuseMapping = true;
+  calls_.writes = {Step{4}, Step{SIZE_MAX, ENOSPC}};
+  EXPECT_EQ(StoreText(fakeHost_, file, 10, "bbbbbbbbbb", "BBBBBBBBBB"), dos_error::kDiskFull);
+  EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "AAAAAAAAAABBBBBBBBBBCCCCCCCCCC");
+  EXPECT_EQ(StoreText(fakeHost_, file, 20, "cc", "CC"), dos_error::kNone);
+  EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "AAAAAAAAAABBBBBBBBBBccCCCCCCCC");
+  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+}
+
+TEST_F(SplitTransferTest, AStoreOfARegularFileGoesThroughTheMapping) {
+  const FileHandle file = OpenRecords();
+  // No write of the system is made, so none can fail.
+  calls_.writes = {Step{SIZE_MAX, ENOSPC}};
+  EXPECT_EQ(StoreText(fakeHost_, file, 10, "bbbbbbbbbb", "BBBBBBBBBB"), dos_error::kNone);
+  EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "AAAAAAAAAAbbbbbbbbbbCCCCCCCCCC");
+  EXPECT_EQ(calls_.writes.size(), 1u);
+  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+}
+
+TEST_F(PosixHostTest, AStoreNeverGrowsAFileThatWasCutShort) {
+  constexpr std::size_t kPage = 4096;
+  const std::string original(3 * kPage, 'a');
+  WriteFileBytes(dir_ / "hdr.dat", original);
+  FileHandle file = kNoFile;
+  ASSERT_EQ(host_.OpenReadWrite("hdr.dat", file), dos_error::kNone);
+  EXPECT_EQ(StoreText(host_, file, 10, "XYZ", "aaa"), dos_error::kNone);
+  EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), std::string(original).replace(10, 3, "XYZ"));
+
+  // Another process cuts the file inside its second page. A store that
+  // crosses into the page past the end faults there: the record is gone,
+  // and the bytes that went in before the fault are put back.
+  ASSERT_EQ(truncate((dir_ / "hdr.dat").c_str(), kPage + 3), 0);
+  EXPECT_EQ(StoreText(host_, file, 2 * kPage - 5, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
+  // A store past the end inside the last page is dropped, one in a later
+  // page faults; neither is an error.
+  EXPECT_EQ(StoreText(host_, file, kPage + 10, "dropped", "aaaaaaa"), dos_error::kNone);
+  EXPECT_EQ(StoreText(host_, file, 2 * kPage + 10, "gone", "aaaa"), dos_error::kNone);
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  std::string expected = original.substr(0, kPage + 3);
+  expected.replace(10, 3, "XYZ");
+  EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), expected);
+}
+
+TEST_F(PosixHostTest, AStoreCutByTheEndOfTheFileIsPutBack) {
+  constexpr std::size_t kPage = 4096;
+  WriteFileBytes(dir_ / "hdr.dat", std::string(2 * kPage, 'a'));
+  FileHandle file = kNoFile;
+  ASSERT_EQ(host_.OpenReadWrite("hdr.dat", file), dos_error::kNone);
+  EXPECT_EQ(StoreText(host_, file, 0, "b", "a"), dos_error::kNone);
+  ASSERT_EQ(truncate((dir_ / "hdr.dat").c_str(), kPage - 3), 0);
+  // Three bytes land inside the file, three past its end in the same page,
+  // then the next page faults.
+  EXPECT_EQ(StoreText(host_, file, kPage - 6, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), "b" + std::string(kPage - 4, 'a'));
+}
+
+TEST_F(SplitTransferTest, AStoreThatFaultsInsideTheFileIsADeviceErrorAndIsPutBack) {
+  constexpr std::size_t kPage = 4096;
+  WriteFileBytes(dir_ / "hdr.dat", std::string(3 * kPage, 'a'));
+  WriteFileBytes(dir_ / "short.dat", std::string(kPage, 'a'));
+  const int shorter = open((dir_ / "short.dat").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(shorter, 0);
+  calls_.mapInstead = shorter;
+  FileHandle file = kNoFile;
+  ASSERT_EQ(fakeHost_.OpenReadWrite("hdr.dat", file), dos_error::kNone);
+  EXPECT_EQ(StoreText(fakeHost_, file, kPage - 3, "012345", "aaaaaa"), dos_error::kDeviceFault);
+  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+  close(shorter);
+  EXPECT_EQ(ReadFileText(dir_ / "short.dat"), std::string(kPage, 'a'));
 }
 
 TEST_F(SplitTransferTest, AppendCutsTheMarkAcrossPieces) {

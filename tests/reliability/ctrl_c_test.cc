@@ -1,9 +1,10 @@
 // Ctrl-C in the middle of a long walk: SIGINT at random moments. The run
-// ends with exit code 255 and "^C" at its next console write, or normally
-// when no console write follows; either way every area, and so every
-// record, is old or new, never torn.
+// ends with exit code 255 and "^C" at its next console write or before the
+// next record of a scan, or normally when neither follows; either way
+// every record is old or new, never torn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -49,6 +50,25 @@ std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+/// True when the records of now are those of done up to some record and
+/// those of original from there on.
+bool DonePrefix(const boardgen::Bytes& now, const boardgen::Bytes& done, const boardgen::Bytes& original) {
+  constexpr std::size_t kRecord = 194;
+  if (now.size() != original.size() || done.size() != original.size()) return false;
+  bool stillDone = true;
+  for (std::size_t at = 0; at < now.size(); at += kRecord) {
+    const auto record = [&](const boardgen::Bytes& bytes) {
+      return boardgen::Bytes(bytes.begin() + static_cast<long>(at),
+                             bytes.begin() + static_cast<long>(std::min(at + kRecord, bytes.size())));
+    };
+    const boardgen::Bytes mine = record(now);
+    if (stillDone && mine == record(done)) continue;
+    stillDone = false;
+    if (mine != record(original)) return false;
+  }
+  return true;
 }
 
 struct Walk {
@@ -106,13 +126,20 @@ TEST_P(CtrlCTest, EveryAreaOldOrNew) {
     ASSERT_EQ(result.exitCode, 255) << result.out;
     ASSERT_TRUE(result.out.ends_with("^C\n")) << result.out;
     EXPECT_TRUE(reference.out.starts_with(result.out.substr(0, result.out.size() - 3))) << result.out;
-    // The break is noticed at a console write, never inside a scan: the
-    // areas whose scan began are done, the others untouched.
+    // The break is noticed at a console write or before a record of a
+    // scan, never between a record's read and its write: the areas before
+    // the last one whose scan began are done, the ones after it untouched,
+    // and in that one the records before some point are done, the others
+    // as they were.
     const std::size_t scanned = Count(result.out, walk.scanStarts);
     for (std::size_t area = 1; area <= kAreas; ++area) {
       const std::string entry = HeaderFileEntry(area);
-      EXPECT_EQ(tree.at(entry), (area <= scanned ? done : original).at(entry))
-          << entry << " with " << scanned << " areas scanned";
+      if (area != scanned) {
+        EXPECT_EQ(tree.at(entry), (area < scanned ? done : original).at(entry))
+            << entry << " with " << scanned << " areas scanned";
+        continue;
+      }
+      EXPECT_TRUE(DonePrefix(tree.at(entry).bytes, done.at(entry).bytes, original.at(entry).bytes)) << entry;
     }
     EXPECT_EQ(tree.size(), original.size());
   }

@@ -68,7 +68,7 @@ std::vector<std::string> FaultHost::Parameters() {
 }
 
 bool FaultHost::Begin(FileOperation operation, std::string_view path, std::optional<FileHandle> file,
-                      std::string_view data) {
+                      std::string_view data, std::optional<std::uint64_t> position, std::size_t size) {
   OperationRecord record{operation, std::string(path), operations_.size() + 1, 0, std::string(data)};
   if (file) {
     if (const auto open = files_.find(*file); open != files_.end()) {
@@ -77,7 +77,10 @@ bool FaultHost::Begin(FileOperation operation, std::string_view path, std::optio
       record.position = open->second.position;
     }
   }
+  if (position) record.position = *position;
+  record.size = size;
   operations_.push_back(std::move(record));
+  if (before_) before_(operations_.back());
   const bool fail = operations_.size() == failNumber_;
   if (fail) faultHit_ = true;
   return fail;
@@ -85,6 +88,7 @@ bool FaultHost::Begin(FileOperation operation, std::string_view path, std::optio
 
 DosError FaultHost::Finish(DosError error) {
   operations_.back().error = error;
+  if (after_) after_(operations_.back());
   return error;
 }
 
@@ -121,8 +125,7 @@ DosError FaultHost::OpenAppend(std::string_view dosPath, FileHandle& file) {
 }
 
 DosError FaultHost::Seek(FileHandle file, std::uint64_t position) {
-  const bool fail = Begin(FileOperation::kSeek, {}, file);
-  operations_.back().position = position;
+  const bool fail = Begin(FileOperation::kSeek, {}, file, {}, position);
   if (fail) return Finish(failError_);
   const DosError error = inner_.Seek(file, position);
   if (error == dos_error::kNone) files_[file].position = position;
@@ -130,7 +133,8 @@ DosError FaultHost::Seek(FileHandle file, std::uint64_t position) {
 }
 
 DosError FaultHost::Read(FileHandle file, std::uint8_t* data, std::size_t size, std::size_t& done) {
-  if (Begin(FileOperation::kRead, {}, file)) {
+  const bool fail = Begin(FileOperation::kRead, {}, file, {}, std::nullopt, size);
+  if (fail) {
     // The caller's buffer stays as it was, but the position moves on as
     // after a real device error, so that no loop sticks at the record.
     std::vector<std::uint8_t> scratch(size);
@@ -139,7 +143,10 @@ DosError FaultHost::Read(FileHandle file, std::uint8_t* data, std::size_t size, 
     return Finish(failError_);
   }
   const DosError error = inner_.Read(file, data, size, done);
-  if (error == dos_error::kNone) files_[file].position += done;
+  if (error == dos_error::kNone) {
+    files_[file].position += done;
+    operations_.back().done = done;
+  }
   return Finish(error);
 }
 
@@ -150,6 +157,14 @@ DosError FaultHost::Write(FileHandle file, const std::uint8_t* data, std::size_t
   const DosError error = inner_.Write(file, data, size);
   if (error == dos_error::kNone) files_[file].position += size;
   return Finish(error);
+}
+
+DosError FaultHost::Store(FileHandle file, std::uint64_t position, const std::uint8_t* data,
+                          const std::uint8_t* replaced, std::size_t size) {
+  const bool fail =
+      Begin(FileOperation::kWrite, {}, file, std::string_view(reinterpret_cast<const char*>(data), size), position);
+  if (fail) return Finish(failError_);
+  return Finish(inner_.Store(file, position, data, replaced, size));
 }
 
 DosError FaultHost::AtEnd(FileHandle file, bool& atEnd) {

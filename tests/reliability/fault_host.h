@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/forwarding_host.h"
@@ -58,8 +60,11 @@ struct OperationRecord {
   /// target for a seek), counted from the open and the seeks, reads and
   /// writes since.
   std::uint64_t position = 0;
-  /// What a write or a line write hands over.
+  /// What a write, a store or a line write hands over.
   std::string data;
+  /// How many bytes a read asks for, and how many it brought.
+  std::size_t size = 0;
+  std::size_t done = 0;
   /// The error number the operation returned.
   host::DosError error = host::dos_error::kNone;
 };
@@ -75,6 +80,13 @@ class FaultHost : public host::ForwardingHost {
   /// The keys that ReadKey hands out in turn; after the last, end of input.
   void SetKeys(std::string keys) { keys_ = std::move(keys); }
   void SetNow(const host::DateTime& now) { now_ = now; }
+  /// Called with each file operation as it begins and as it has ended, so
+  /// that a test can play another node changing a file in between.
+  using Watcher = std::function<void(const OperationRecord& operation)>;
+  void BeforeOperation(Watcher watcher) { before_ = std::move(watcher); }
+  void AfterOperation(Watcher watcher) { after_ = std::move(watcher); }
+  /// Makes the next TakeBreak report a Ctrl-C.
+  void HoldBreak() { breakHeld_ = true; }
 
   /// Every file operation of the run so far, in order.
   const std::vector<OperationRecord>& operations() const { return operations_; }
@@ -93,6 +105,9 @@ class FaultHost : public host::ForwardingHost {
   host::DosError Seek(host::FileHandle file, std::uint64_t position) override;
   host::DosError Read(host::FileHandle file, std::uint8_t* data, std::size_t size, std::size_t& done) override;
   host::DosError Write(host::FileHandle file, const std::uint8_t* data, std::size_t size) override;
+  /// Seen as a write at the store's byte position.
+  host::DosError Store(host::FileHandle file, std::uint64_t position, const std::uint8_t* data,
+                       const std::uint8_t* replaced, std::size_t size) override;
   host::DosError AtEnd(host::FileHandle file, bool& atEnd) override;
   host::DosError ReadLine(host::FileHandle file, std::string& line, bool& atEnd) override;
   host::DosError WriteLine(host::FileHandle file, std::string_view text) override;
@@ -104,7 +119,7 @@ class FaultHost : public host::ForwardingHost {
   std::optional<int> QueryCursorRow() override { return std::nullopt; }
   host::Charset ConsoleCharset() override { return host::Charset::kBytes; }
   host::DosError ReadKey(std::uint8_t& key) override;
-  bool TakeBreak() override { return false; }
+  bool TakeBreak() override { return std::exchange(breakHeld_, false); }
 
  private:
   struct OpenFile {
@@ -115,7 +130,7 @@ class FaultHost : public host::ForwardingHost {
 
   /// Records the operation; true when it is the one to fail.
   bool Begin(FileOperation operation, std::string_view path, std::optional<host::FileHandle> file,
-             std::string_view data = {});
+             std::string_view data = {}, std::optional<std::uint64_t> position = std::nullopt, std::size_t size = 0);
   /// Notes the outcome of the operation just begun.
   host::DosError Finish(host::DosError error);
   host::DosError Opened(host::DosError error, host::FileHandle file);
@@ -130,6 +145,9 @@ class FaultHost : public host::ForwardingHost {
   std::size_t keysUsed_ = 0;
   host::DateTime now_{1993, 1, 5, 2, 9, 7, 3};
   std::string console_;
+  Watcher before_;
+  Watcher after_;
+  bool breakHeld_ = false;
 };
 
 }  // namespace reliability

@@ -146,6 +146,13 @@ struct Expectation {
   std::string fatalMessage{};
 };
 
+/// How many bytes the read at index, or the read right after the seek at
+/// index, asks for.
+std::size_t ReadSize(const std::vector<OperationRecord>& operations, std::size_t index) {
+  if (operations[index].operation == FileOperation::kSeek && index + 1 < operations.size()) ++index;
+  return operations[index].operation == FileOperation::kRead ? operations[index].size : 0;
+}
+
 /// Which of the editors' operations are tolerant: the header file's open
 /// and, before each read, its positioning and the read.
 Expectation ExpectEditor(const std::vector<OperationRecord>& operations, std::size_t index) {
@@ -337,12 +344,15 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
         EXPECT_EQ(run.console, reference.console);
         if (editor) {
           // ReadFailed: no record of that file from the failed one on is
-          // written; everything else is.
+          // written; everything else is. A block read ahead that fails
+          // (or its positioning) changes nothing: its records are then
+          // read one by one.
           const std::uint64_t failedAt = op.position - op.position % kHeaderRecord;
+          const bool blockRead = ReadSize(reference.operations, index) > kHeaderRecord;
           std::vector<const OperationRecord*> writes;
           for (const OperationRecord& write : reference.operations) {
             if (write.operation != FileOperation::kWrite) continue;
-            if (write.openNumber == op.openNumber && write.position >= failedAt) continue;
+            if (!blockRead && write.openNumber == op.openNumber && write.position >= failedAt) continue;
             writes.push_back(&write);
           }
           EXPECT_TRUE(support::TreesEqual(AfterWrites(writes), run.tree));

@@ -98,7 +98,8 @@ void Blank(EditorRun& run) {
       },
       [&](radata::FileHeaderRecord& record) {
         BlankRule(list, record);
-        // Every record read without failure goes back, changed or not.
+        // Offered back whatever the rule did; the scan writes only what it
+        // changed, so an unchanged record is left to whoever else writes it.
         return true;
       },
   };

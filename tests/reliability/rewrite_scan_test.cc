@@ -1,0 +1,288 @@
+// The editors' rewrite scan and the walks, run in-process on the real host
+// with a test host above it that plays another node changing the header
+// file between the scan's operations, or a Ctrl-C held at a chosen moment.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "diag/report.h"
+#include "editors/blanking/tag_wipe.h"
+#include "editors/filling/ownertag.h"
+#include "host/posix_host.h"
+#include "reliability/board.h"
+#include "reliability/fault_host.h"
+#include "support/file_tree.h"
+#include "support/records.h"
+#include "support/temp_dir.h"
+
+namespace reliability {
+namespace {
+
+using boardgen::Bytes;
+
+constexpr std::size_t kRecord = 194;
+const std::string kSysop(kSysopName);
+
+/// Area 1 with the given uploaders, a vacant slot, area 3 with two blank
+/// uploaders.
+void WriteBoard(const std::string& root, const std::vector<std::string>& uploaders) {
+  boardgen::Area first{.name = "First", .path = "D:\\FILES\\", .entries = {}};
+  for (std::size_t i = 0; i < uploaders.size(); ++i) {
+    first.entries.push_back({"FILE" + std::to_string(i) + ".ZIP", static_cast<std::int32_t>(i), uploaders[i]});
+  }
+  const boardgen::Area third{.name = "Third", .path = "D:\\FILES\\", .entries = {{"A.ZIP", 1, ""}, {"B.ZIP", 2, ""}}};
+  const boardgen::Config config{.systemName = std::string(kSystemName),
+                                .sysopName = kSysop,
+                                .logFileName = "RA.LOG",
+                                .logStyle = 0,
+                                .fileBasePath = std::string(kFileBasePath)};
+  boardgen::WriteBoard(SystemDir(root), SystemDir(root) + "/FDB", config, {first, {}, third});
+  std::filesystem::create_directories(WorkDir(root));
+}
+
+std::vector<std::string> Empty(std::size_t count) { return std::vector<std::string>(count, ""); }
+
+struct Outcome {
+  int exitCode = -1;
+  std::string console;
+  std::vector<OperationRecord> operations;
+};
+
+using Prepare = std::function<void(FaultHost& host, const std::string& header)>;
+
+/// Runs a program in-process on the board below root; setUp is handed the
+/// test host and the host path of area 1's header file.
+Outcome RunInProcess(Program program, const std::string& root, const std::vector<std::string>& parameters,
+            const Prepare& prepare) {
+  setenv("RA", "D:\\RA", 1);
+  setenv("DOSDRIVE_D", DriveDir(root).c_str(), 1);
+  if (chdir(WorkDir(root).c_str()) != 0) throw std::runtime_error("chdir " + WorkDir(root));
+  char name[] = "program";
+  char* argv[] = {name, nullptr};
+  host::PosixHost real(1, argv);
+  FaultHost host(real);
+  host.SetParameters(parameters);
+  if (prepare) prepare(host, HeaderFile(root, 1));
+  Outcome outcome;
+  switch (program) {
+    case Program::kOwnertag: outcome.exitCode = editors::filling::RunOwnertag(host); break;
+    case Program::kTagWipe: outcome.exitCode = editors::blanking::RunTagWipe(host); break;
+    case Program::kBbsdiag: outcome.exitCode = diag::RunBbsdiag(host); break;
+  }
+  if (chdir("/") != 0) throw std::runtime_error("chdir /");
+  outcome.console = host.console();
+  outcome.operations = host.operations();
+  return outcome;
+}
+
+/// Overwrites bytes of a host file in place, as another node would.
+void Poke(const std::string& path, std::size_t at, const Bytes& bytes) {
+  Bytes file = support::ReadFileBytes(path);
+  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<long>(at));
+  boardgen::WriteFile(path, file);
+}
+
+/// A read ahead of a header file, more than one record at once.
+bool IsBlockRead(const OperationRecord& op) {
+  return op.operation == FileOperation::kRead && op.size > kRecord && op.path.ends_with(".hdr");
+}
+
+class RewriteScanTest : public ::testing::Test {
+ protected:
+  Outcome Observe(Program program, const std::vector<std::string>& parameters, const Prepare& prepare = nullptr) {
+    return RunInProcess(program, dir_.path(), parameters, prepare);
+  }
+
+  Bytes Header(std::size_t area) const { return support::ReadFileBytes(HeaderFile(dir_.path(), area)); }
+
+  support::TempDir dir_;
+};
+
+/// Every record of a header file with its Uploader filled, as ownertag
+/// fills empty ones.
+Bytes AllFilled(Bytes header, const std::string& name) {
+  for (std::size_t record = 0; (record + 1) * kRecord <= header.size(); ++record) {
+    header = support::WithUploader(header, record, name);
+  }
+  return header;
+}
+
+TEST_F(RewriteScanTest, RecordsAppendedWhileTheScanRunsAreReached) {
+  // More records than one block holds, so the scan reads ahead twice.
+  WriteBoard(dir_.path(), Empty(400));
+  const Bytes original = Header(1);
+  const Bytes appended = boardgen::HeaderFile({{"NEW1.ZIP", 1, ""}, {"NEW2.ZIP", 2, ""}});
+  bool done = false;
+  bool shortBlock = false;
+  const Outcome outcome = Observe(Program::kOwnertag, {"/A:1"}, [&](FaultHost& host, const std::string& header) {
+    host.AfterOperation([&shortBlock](const OperationRecord& op) {
+      if (IsBlockRead(op)) shortBlock = op.done < op.size;
+    });
+    host.BeforeOperation([&, header](const OperationRecord& op) {
+      // After the block that ends the file came back short, just before
+      // the file's length is taken.
+      if (done || !shortBlock || op.operation != FileOperation::kAtEnd) return;
+      Bytes file = support::ReadFileBytes(header);
+      file.insert(file.end(), appended.begin(), appended.end());
+      boardgen::WriteFile(header, file);
+      done = true;
+    });
+  });
+  ASSERT_EQ(outcome.exitCode, 0);
+  ASSERT_TRUE(done);
+  Bytes expected = original;
+  expected.insert(expected.end(), appended.begin(), appended.end());
+  EXPECT_EQ(Header(1), AllFilled(expected, kSysop));
+}
+
+TEST_F(RewriteScanTest, TheRuleDecidesOnTheRecordAsItStandsJustBeforeTheWrite) {
+  WriteBoard(dir_.path(), Empty(3));
+  const Bytes original = Header(1);
+  const Outcome outcome = Observe(Program::kOwnertag, {"/A:1"}, [&](FaultHost& host, const std::string& header) {
+    host.AfterOperation([header, fired = false](const OperationRecord& op) mutable {
+      if (fired || !IsBlockRead(op)) return;
+      // Another node names the uploader of record 1 after the block read.
+      Poke(header, kRecord + boardgen::header::kUploader.offset, {3, 'K', 'i', 'm'});
+      fired = true;
+    });
+  });
+  ASSERT_EQ(outcome.exitCode, 0);
+  Bytes expected = support::WithUploader(original, 0, kSysop);
+  expected = support::WithUploader(expected, 1, "Kim");
+  expected = support::WithUploader(expected, 2, kSysop);
+  EXPECT_EQ(Header(1), expected);
+}
+
+TEST_F(RewriteScanTest, OnlyTheChangedBytesOfTheUploaderGoBack) {
+  WriteBoard(dir_.path(), Empty(3));
+  const Bytes original = Header(1);
+  const Bytes otherNode = {0x11, 0x22, 0x33, 0x44};
+  const Outcome outcome = Observe(Program::kOwnertag, {"/A:1"}, [&](FaultHost& host, const std::string& header) {
+    host.BeforeOperation([&, header](const OperationRecord& op) {
+      if (op.operation != FileOperation::kWrite) return;
+      // Between the scan's read of the record and its write, another node
+      // changes the record's size and a byte it alone knows.
+      const std::size_t record = op.position / kRecord;
+      Poke(header, record * kRecord + 13, otherNode);
+      Poke(header, record * kRecord + 150, {0x5A});
+    });
+  });
+  ASSERT_EQ(outcome.exitCode, 0);
+  Bytes expected = original;
+  for (std::size_t record = 0; record < 3; ++record) {
+    std::copy(otherNode.begin(), otherNode.end(), expected.begin() + static_cast<long>(record * kRecord + 13));
+    expected[record * kRecord + 150] = 0x5A;
+    expected = support::WithUploader(expected, record, kSysop);
+  }
+  EXPECT_EQ(Header(1), expected);
+  for (const OperationRecord& op : outcome.operations) {
+    if (op.operation == FileOperation::kWrite) {
+      EXPECT_EQ(op.data, "\x0C" "Sam Operator");
+    }
+  }
+}
+
+TEST_F(RewriteScanTest, ADeviceInPlaceOfAHeaderFileGivesOneRecord) {
+  WriteBoard(dir_.path(), Empty(1));
+  std::filesystem::remove(HeaderFile(dir_.path(), 1));
+  std::filesystem::create_symlink("/dev/zero", HeaderFile(dir_.path(), 1));
+  std::size_t operations = 0;
+  const Outcome outcome = Observe(Program::kOwnertag, {"/A:1"}, [&](FaultHost& host, const std::string&) {
+    host.BeforeOperation([&operations](const OperationRecord&) {
+      if (++operations > 1000) throw std::runtime_error("the scan of /dev/zero does not end");
+    });
+  });
+  EXPECT_EQ(outcome.exitCode, 0);
+  // It has no length: the end-of-file test after its first record is true.
+  std::size_t writes = 0;
+  for (const OperationRecord& op : outcome.operations) writes += op.operation == FileOperation::kWrite;
+  EXPECT_EQ(writes, 1u);
+}
+
+struct UnchangedCase {
+  Program program;
+  std::vector<std::string> parameters;
+  std::size_t writes;
+};
+
+TEST_F(RewriteScanTest, OnlyRecordsThatTheRuleChangedAreWritten) {
+  const UnchangedCase cases[] = {
+      // The empty fill name changes no byte.
+      {Program::kOwnertag, {"/U:", "/A:1"}, 0},
+      {Program::kTagWipe, {"/U:Nobody", "/A:1"}, 0},
+      // Area 3's uploaders are blank already.
+      {Program::kTagWipe, {"/A:3"}, 0},
+      {Program::kTagWipe, {"/U:Ann", "/A:1"}, 1},
+      {Program::kTagWipe, {"/A:1"}, 2},
+  };
+  for (const UnchangedCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << ProgramName(c.program) << " " << c.parameters[0]);
+    support::TempDir board;
+    WriteBoard(board.path(), {"", "Ann", "", "Kim"});
+    const support::Tree before = support::Snapshot(board.path());
+    const Outcome outcome = RunInProcess(c.program, board.path(), c.parameters, nullptr);
+    EXPECT_EQ(outcome.exitCode, 0);
+    std::size_t writes = 0;
+    for (const OperationRecord& op : outcome.operations) writes += op.operation == FileOperation::kWrite;
+    EXPECT_EQ(writes, c.writes);
+    if (c.writes == 0) {
+      EXPECT_TRUE(support::TreesEqual(before, support::Snapshot(board.path())));
+    }
+  }
+}
+
+TEST_F(RewriteScanTest, ACtrlCIsNoticedBeforeTheNextRecordOfAScan) {
+  WriteBoard(dir_.path(), Empty(6));
+  const Bytes original = Header(1);
+  std::size_t writes = 0;
+  const Outcome outcome = Observe(Program::kOwnertag, {"/A:1"}, [&](FaultHost& host, const std::string&) {
+    host.AfterOperation([&writes, &host](const OperationRecord& op) {
+      if (op.operation == FileOperation::kWrite && ++writes == 2) host.HoldBreak();
+    });
+  });
+  EXPECT_EQ(outcome.exitCode, 255);
+  EXPECT_TRUE(outcome.console.ends_with("Processing Area : 1 with name : Sam Operator^C\n")) << outcome.console;
+  Bytes expected = support::WithUploader(original, 0, kSysop);
+  expected = support::WithUploader(expected, 1, kSysop);
+  EXPECT_EQ(Header(1), expected);
+}
+
+TEST_F(RewriteScanTest, ACtrlCIsNoticedBeforeTheNextAreaOfTheWalk) {
+  WriteBoard(dir_.path(), Empty(2));
+  std::size_t areaReads = 0;
+  const Outcome outcome = Observe(Program::kTagWipe, {"/ALL"}, [&](FaultHost& host, const std::string&) {
+    host.SetKeys("y");
+    host.AfterOperation([&areaReads, &host](const OperationRecord& op) {
+      // The second record of FILES.RA is a vacant slot: nothing is written
+      // to the console before the third is read.
+      if (op.operation == FileOperation::kRead && op.size == 168 && ++areaReads == 2) host.HoldBreak();
+    });
+  });
+  EXPECT_EQ(outcome.exitCode, 255);
+  EXPECT_EQ(areaReads, 2u);
+  EXPECT_TRUE(outcome.console.ends_with("Blanking names  : ALL.^C\n")) << outcome.console;
+}
+
+TEST_F(RewriteScanTest, ACtrlCIsNoticedDuringBbsdiagsWalk) {
+  WriteSmallBoard(dir_.path());
+  const Outcome outcome = Observe(Program::kBbsdiag, {}, [](FaultHost& host, const std::string&) {
+    host.AfterOperation([&host](const OperationRecord& op) {
+      if (op.operation == FileOperation::kRead && op.size == kRecord) host.HoldBreak();
+    });
+  });
+  EXPECT_EQ(outcome.exitCode, 255);
+  EXPECT_EQ(outcome.console, "Processing the files data base\nResults will be placed in BBSDIAG.TXT\n^C\n");
+  std::size_t headerReads = 0;
+  for (const OperationRecord& op : outcome.operations) {
+    headerReads += op.operation == FileOperation::kRead && op.size == kRecord;
+  }
+  EXPECT_EQ(headerReads, 1u);
+}
+
+}  // namespace
+}  // namespace reliability
