@@ -49,12 +49,15 @@ class Console {
 
   bool ScreenMode();
 
+  /// Ends the program as Ctrl-Break ("^C", exit code 255) when a Ctrl-C
+  /// is held; long work that writes nothing calls it now and then.
+  void NoticeBreak();
+
  private:
   enum class FailureRule { kStop, kIgnore };
   void Emit(std::string_view text, bool lineEnd, FailureRule rule, const std::source_location& where);
   void Track(std::string_view text, bool lineEnd);
   void Send(std::string_view bytes, FailureRule rule, const std::source_location& where);
-  void NoticeBreak();
   [[noreturn]] void CtrlBreak();
   std::string Render(std::string_view text);
 

@@ -178,6 +178,15 @@ class PosixHostTest : public ::testing::Test {
     return host.Write(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   }
 
+  /// Reads one whole line through the host, in as many calls as it takes.
+  static DosError ReadWholeLine(Host& host, FileHandle file, TextLine& line,
+                                std::size_t maxLength = std::string::npos) {
+    line = TextLine();
+    DosError error = dos_error::kNone;
+    while (error == dos_error::kNone && !line.ended) error = host.ReadLine(file, maxLength, line);
+    return error;
+  }
+
   support::TempDir dir_;
   std::vector<std::unique_ptr<ScopedEnv>> drives_;
   std::string savedDirectory_;
@@ -410,22 +419,20 @@ TEST_F(PosixHostTest, ReadLine) {
     ASSERT_EQ(host_.OpenRead("TEXT.TXT", file), dos_error::kNone);
     std::vector<std::string> lines;
     for (;;) {
-      std::string line = "junk";
-      bool atEnd = false;
-      ASSERT_EQ(host_.ReadLine(file, line, atEnd), dos_error::kNone);
-      if (atEnd) {
-        EXPECT_EQ(line, "");
+      TextLine line;
+      ASSERT_EQ(ReadWholeLine(host_, file, line), dos_error::kNone);
+      if (line.atEnd) {
+        EXPECT_EQ(line.text, "");
         break;
       }
-      lines.push_back(line);
+      lines.push_back(line.text);
       ASSERT_LT(lines.size(), 10u);
     }
     EXPECT_EQ(lines, c.lines) << c.contents.substr(0, 30);
     // Past the end it stays at the end.
-    std::string line;
-    bool atEnd = false;
-    EXPECT_EQ(host_.ReadLine(file, line, atEnd), dos_error::kNone);
-    EXPECT_TRUE(atEnd);
+    TextLine line;
+    EXPECT_EQ(ReadWholeLine(host_, file, line), dos_error::kNone);
+    EXPECT_TRUE(line.atEnd);
     EXPECT_EQ(host_.Close(file), dos_error::kNone);
   }
 }
@@ -434,10 +441,10 @@ TEST_F(PosixHostTest, ReadLineThenRecordReadsKeepThePosition) {
   WriteFileBytes(dir_ / "text.txt", "first\r\nsecond\r\n");
   FileHandle file = kNoFile;
   ASSERT_EQ(host_.OpenRead("text.txt", file), dos_error::kNone);
-  std::string line;
+  TextLine line;
+  ASSERT_EQ(ReadWholeLine(host_, file, line), dos_error::kNone);
+  EXPECT_EQ(line.text, "first");
   bool atEnd = true;
-  ASSERT_EQ(host_.ReadLine(file, line, atEnd), dos_error::kNone);
-  EXPECT_EQ(line, "first");
   ASSERT_EQ(host_.AtEnd(file, atEnd), dos_error::kNone);
   EXPECT_FALSE(atEnd);
   EXPECT_EQ(ReadRest(host_, file), "second\r\n");
@@ -483,12 +490,12 @@ TEST_F(PosixHostTest, HandlesThatAreNotOpen) {
   std::uint8_t byte;
   std::size_t done = 0;
   bool atEnd = false;
-  std::string line;
+  TextLine line;
   EXPECT_EQ(host_.Read(file, &byte, 1, done), dos_error::kFileNotOpen);
   EXPECT_EQ(host_.Write(file, &byte, 1), dos_error::kFileNotOpen);
   EXPECT_EQ(host_.Seek(file, 0), dos_error::kFileNotOpen);
   EXPECT_EQ(host_.AtEnd(file, atEnd), dos_error::kFileNotOpen);
-  EXPECT_EQ(host_.ReadLine(file, line, atEnd), dos_error::kFileNotOpen);
+  EXPECT_EQ(host_.ReadLine(file, 255, line), dos_error::kFileNotOpen);
   EXPECT_EQ(host_.WriteLine(file, "x"), dos_error::kFileNotOpen);
   EXPECT_EQ(host_.Close(file), dos_error::kFileNotOpen);
 }
@@ -661,14 +668,13 @@ TEST_F(SplitTransferTest, ReadLineAcrossPieces) {
   WriteFileBytes(dir_ / "text.txt", "one\r\ntwo\r\n");
   FileHandle file = kNoFile;
   ASSERT_EQ(fakeHost_.OpenRead("text.txt", file), dos_error::kNone);
-  std::string line;
-  bool atEnd = true;
+  TextLine line;
   calls_.reads = {Step{5}, Step{SIZE_MAX, EIO}};
-  ASSERT_EQ(fakeHost_.ReadLine(file, line, atEnd), dos_error::kNone);
-  EXPECT_EQ(line, "one");
-  EXPECT_EQ(fakeHost_.ReadLine(file, line, atEnd), dos_error::kDeviceReadFault);
-  ASSERT_EQ(fakeHost_.ReadLine(file, line, atEnd), dos_error::kNone);
-  EXPECT_EQ(line, "two");
+  ASSERT_EQ(ReadWholeLine(fakeHost_, file, line), dos_error::kNone);
+  EXPECT_EQ(line.text, "one");
+  EXPECT_EQ(ReadWholeLine(fakeHost_, file, line), dos_error::kDeviceReadFault);
+  ASSERT_EQ(ReadWholeLine(fakeHost_, file, line), dos_error::kNone);
+  EXPECT_EQ(line.text, "two");
   EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
 }
 

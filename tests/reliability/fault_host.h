@@ -94,7 +94,7 @@ class FaultHost : public host::ForwardingHost {
   host::DosError Read(host::FileHandle file, std::uint8_t* data, std::size_t size, std::size_t& done) override;
   host::DosError Write(host::FileHandle file, const std::uint8_t* data, std::size_t size) override;
   host::DosError AtEnd(host::FileHandle file, bool& atEnd) override;
-  host::DosError ReadLine(host::FileHandle file, std::string& line, bool& atEnd) override;
+  host::DosError ReadLine(host::FileHandle file, std::size_t maxLength, host::TextLine& line) override;
   host::DosError WriteLine(host::FileHandle file, std::string_view text) override;
   host::DosError Close(host::FileHandle file) override;
 
