@@ -271,7 +271,8 @@ DosError OpenChecked(const std::string& name, int flags, UniqueFd& fd, struct st
   const bool waits =
       S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || (S_ISCHR(status.st_mode) && isatty(fd.get()) == 1);
   if (S_ISDIR(status.st_mode) || waits || (mayWrite && readOnly)) return dos_error::kAccessDenied;
-  // A device's transfers wait as usual; a regular file's never do.
+  // A device that is used waits in its transfers as usual; a regular
+  // file never waits, so its open needs no second call.
   if (!regular && fcntl(fd.get(), F_SETFL, flags) != 0) return DosErrorFromHost(errno, Operation::kOther);
   return dos_error::kNone;
 }
