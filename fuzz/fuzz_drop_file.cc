@@ -53,14 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host::FileHandle file = host::kNoFile;
   FUZZ_CHECK(host.OpenRead("dorinfo1.def", file) == host::dos_error::kNone);
   for (std::size_t i = 0;; ++i) {
-    std::string line;
-    bool atEnd = false;
-    FUZZ_CHECK(host.ReadLine(file, line, atEnd) == host::dos_error::kNone);
-    if (atEnd) {
-      FUZZ_CHECK(i == expected.size() && line.empty());
+    host::TextLine line;
+    while (!line.ended) FUZZ_CHECK(host.ReadLine(file, std::string::npos, line) == host::dos_error::kNone);
+    if (line.atEnd) {
+      FUZZ_CHECK(i == expected.size() && line.text.empty());
       break;
     }
-    FUZZ_CHECK(i < expected.size() && line == expected[i]);
+    FUZZ_CHECK(i < expected.size() && line.text == expected[i]);
   }
   FUZZ_CHECK(host.Close(file) == host::dos_error::kNone);
 

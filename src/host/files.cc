@@ -1,6 +1,7 @@
 #include "host/files.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace host {
 
@@ -110,13 +111,17 @@ void TextFile::OpenAppend(std::string_view path, std::source_location where) {
 }
 
 std::string TextFile::ReadLine(std::size_t maxLength, std::source_location where) {
-  std::string line;
-  bool atEnd = false;
+  TextLine line;
   DosError error = dos_error::kFileNotOpen;
-  if (handle_ != kNoFile) error = runtime_.host().ReadLine(handle_, line, atEnd);
+  if (handle_ != kNoFile) {
+    // A line may never end: a Ctrl-C is noticed between the host's stretches.
+    do {
+      runtime_.console().NoticeBreak();
+      error = runtime_.host().ReadLine(handle_, maxLength, line);
+    } while (error == dos_error::kNone && !line.ended);
+  }
   runtime_.Check(error, OnFailure::kStop, where);
-  if (line.size() > maxLength) line.resize(maxLength);
-  return line;
+  return std::move(line.text);
 }
 
 void TextFile::WriteLine(std::string_view text, std::source_location where) {

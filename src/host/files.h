@@ -78,7 +78,9 @@ class TextFile {
   /// Opens for appending, first cutting an end-of-file mark near the end.
   void OpenAppend(std::string_view path, std::source_location where = std::source_location::current());
   /// Reads the next line, at most maxLength characters of it (the rest of a
-  /// longer line is skipped); past the end of the file an empty line.
+  /// longer line is skipped); past the end of the file an empty line. A
+  /// held Ctrl-C ends the program here as at a console write, also in the
+  /// middle of a long line.
   std::string ReadLine(std::size_t maxLength = 255,
                        std::source_location where = std::source_location::current());
   /// Writes text and CR LF.

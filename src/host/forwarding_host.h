@@ -38,8 +38,8 @@ class ForwardingHost : public Host {
     return inner_.Store(file, position, data, replaced, size);
   }
   DosError AtEnd(FileHandle file, bool& atEnd) override { return inner_.AtEnd(file, atEnd); }
-  DosError ReadLine(FileHandle file, std::string& line, bool& atEnd) override {
-    return inner_.ReadLine(file, line, atEnd);
+  DosError ReadLine(FileHandle file, std::size_t maxLength, TextLine& line) override {
+    return inner_.ReadLine(file, maxLength, line);
   }
   DosError WriteLine(FileHandle file, std::string_view text) override { return inner_.WriteLine(file, text); }
   DosError Close(FileHandle file) override { return inner_.Close(file); }

@@ -57,6 +57,18 @@ enum class CreateMode {
   kExclusive,  ///< fail with kFileExists when the name is taken
 };
 
+/// A line of a text file as ReadLine gathers it, in one call or in several.
+struct TextLine {
+  std::string text;    ///< the line's first characters, as many as are kept
+  bool cut = false;    ///< characters after those were passed over
+  bool ended = false;  ///< the line is whole: its LF, or the end of the file, was reached
+  bool atEnd = false;  ///< no line was left; text is empty
+};
+
+/// How many bytes of a file one ReadLine call reads at most, so that the
+/// caller gets control back within a line that never ends.
+constexpr std::size_t kLineReadStretch = 64 * 1024;
+
 /// The console's character set, judged from the locale.
 enum class Charset { kBytes, kUtf8 };
 
@@ -111,9 +123,13 @@ class Host {
                          const std::uint8_t* replaced, std::size_t size) = 0;
   /// True when the position is at or past the file's length.
   virtual DosError AtEnd(FileHandle file, bool& atEnd) = 0;
-  /// Reads one line of a text file (LF ends it, a CR before the LF is
-  /// dropped); atEnd is set, with an empty line, when no line is left.
-  virtual DosError ReadLine(FileHandle file, std::string& line, bool& atEnd) = 0;
+  /// Reads on in the line of a text file that line holds so far (a fresh
+  /// TextLine for each line): LF ends it, a CR before the LF is dropped, a
+  /// last line without LF counts. At most maxLength characters are kept and
+  /// the rest is passed over, so a line of any length takes no more memory.
+  /// One call reads at most kLineReadStretch bytes; call again until
+  /// line.ended.
+  virtual DosError ReadLine(FileHandle file, std::size_t maxLength, TextLine& line) = 0;
   /// Writes text followed by CR LF in one piece, so the line reaches the file
   /// whole when the call returns.
   virtual DosError WriteLine(FileHandle file, std::string_view text) = 0;

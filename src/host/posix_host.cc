@@ -318,17 +318,26 @@ bool DirectoryMissing(const std::string& hostPath) {
 
 /// Opens a host file the way DOS opens one: a directory is refused, and
 /// so, when the open may write, is a read-only regular file (one without
-/// its owner's write bit), whoever the user is.
+/// its owner's write bit), whoever the user is. The open never waits: a
+/// FIFO, a socket or a terminal is refused like a directory, since a read
+/// or a write there could wait for ever; other devices (/dev/null,
+/// /dev/full) are used as they are.
 DosError OpenChecked(const std::string& name, int flags, UniqueFd& fd, struct stat& status) {
-  fd.reset(open(name.c_str(), flags | O_CLOEXEC, 0666));
+  fd.reset(open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
   if (!fd) {
     const int error = errno;
     return DosErrorFromHost(error, Operation::kOther, error == ENOENT && DirectoryMissing(name));
   }
   if (fstat(fd.get(), &status) != 0) return DosErrorFromHost(errno, Operation::kOther);
   const bool mayWrite = (flags & O_ACCMODE) != O_RDONLY;
-  const bool readOnly = S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
-  if (S_ISDIR(status.st_mode) || (mayWrite && readOnly)) return dos_error::kAccessDenied;
+  const bool regular = S_ISREG(status.st_mode);
+  const bool readOnly = regular && (status.st_mode & S_IWUSR) == 0;
+  const bool waits =
+      S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || (S_ISCHR(status.st_mode) && isatty(fd.get()) == 1);
+  if (S_ISDIR(status.st_mode) || waits || (mayWrite && readOnly)) return dos_error::kAccessDenied;
+  // A device that is used waits in its transfers as usual; a regular
+  // file never waits, so its open needs no second call.
+  if (!regular && fcntl(fd.get(), F_SETFL, flags) != 0) return DosErrorFromHost(errno, Operation::kOther);
   return dos_error::kNone;
 }
 
@@ -336,18 +345,51 @@ DosError OpenChecked(const std::string& name, int flags, UniqueFd& fd, struct st
 constexpr off_t kEndOfFileMarkWindow = 128;
 constexpr std::uint8_t kEndOfFileMark = 26;
 
-/// Cuts the file at the first end-of-file mark within its last bytes.
-DosError CutEndOfFileMark(SystemCalls& calls, int fd, off_t length) {
-  const off_t tailStart = std::max<off_t>(0, length - kEndOfFileMarkWindow);
+/// Cuts the file at the first end-of-file mark within its last bytes;
+/// length becomes the file's length after the cut.
+DosError CutEndOfFileMark(SystemCalls& calls, int fd, std::uint64_t& length) {
+  const off_t tailStart = std::max<off_t>(0, static_cast<off_t>(length) - kEndOfFileMarkWindow);
   std::uint8_t tail[kEndOfFileMarkWindow];
   std::size_t done = 0;
-  const int error = ReadFully(calls, fd, tail, static_cast<std::size_t>(length - tailStart), done, tailStart);
+  const int error =
+      ReadFully(calls, fd, tail, static_cast<std::size_t>(static_cast<off_t>(length) - tailStart), done, tailStart);
   if (error != 0) return DosErrorFromHost(error, Operation::kRead);
   const std::uint8_t* mark = std::find(tail, tail + done, kEndOfFileMark);
-  if (mark != tail + done && ftruncate(fd, tailStart + (mark - tail)) != 0) {
-    return DosErrorFromHost(errno, Operation::kWrite);
+  if (mark != tail + done) {
+    const off_t cut = tailStart + (mark - tail);
+    if (ftruncate(fd, cut) != 0) return DosErrorFromHost(errno, Operation::kWrite);
+    length = static_cast<std::uint64_t>(cut);
   }
   return dos_error::kNone;
+}
+
+/// Takes back the part of a line that a failed write stored at start: the
+/// file is cut back to start, but only while it holds exactly that and the
+/// stored part, so that whatever another writer appended stays.
+void TakeBackLine(int fd, std::uint64_t start, std::size_t stored) {
+  struct stat status;
+  if (stored == 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if (static_cast<std::uint64_t>(status.st_size) == start + stored) {
+    // The write's own error is the one reported; a failed cut adds none.
+    [[maybe_unused]] const int ignored = ftruncate(fd, static_cast<off_t>(start));
+  }
+}
+
+/// Opens each closed descriptor among 0, 1 and 2 on /dev/null for reading
+/// only, so that no file the program opens can become its standard input,
+/// output or error: a console write then fails as on a closed descriptor.
+void OpenClosedStandardDescriptors() {
+  pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  if (poll(standard, 3, 0) < 0) return;
+  for (const pollfd& descriptor : standard) {
+    if ((descriptor.revents & POLLNVAL) == 0) continue;
+    // The lowest free descriptor: this one, as the ones below are open.
+    const int fd = open("/dev/null", O_RDONLY);
+    if (fd >= 0 && fd != descriptor.fd) {
+      dup2(fd, descriptor.fd);
+      close(fd);
+    }
+  }
 }
 
 /// How much ReadLine fetches at a time.
@@ -382,6 +424,7 @@ DosError DosErrorFromHost(int hostError, Operation operation, bool directoryMiss
     case EPERM:
     case EISDIR:
     case ETXTBSY:
+    case ENXIO:  // a non-blocking open of a socket, or of a FIFO without a reader
       return dos_error::kAccessDenied;
     case EEXIST:
       return dos_error::kFileExists;
@@ -407,6 +450,7 @@ DosError DosErrorFromHost(int hostError, Operation operation, bool directoryMiss
 }
 
 PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls) : calls_(calls) {
+  OpenClosedStandardDescriptors();
   struct sigaction interrupt {};
   interrupt.sa_handler = OnInterrupt;
   sigemptyset(&interrupt.sa_mask);
@@ -515,9 +559,15 @@ DosError PosixHost::Create(std::string_view dosPath, CreateMode mode, FileHandle
 DosError PosixHost::OpenRead(std::string_view dosPath, FileHandle& file) { return Open(dosPath, O_RDONLY, file); }
 
 DosError PosixHost::OpenAppend(std::string_view dosPath, FileHandle& file) {
-  return Open(dosPath, O_RDWR | O_APPEND, file, [this](int fd, bool regular, std::uint64_t length) {
-    return regular ? CutEndOfFileMark(calls_, fd, static_cast<off_t>(length)) : dos_error::kNone;
+  std::uint64_t end = 0;
+  const DosError error = Open(dosPath, O_RDWR | O_APPEND, file, [this, &end](int fd, bool regular, std::uint64_t length) {
+    end = length;
+    return regular ? CutEndOfFileMark(calls_, fd, end) : dos_error::kNone;
   });
+  // Every write lands at the end; the position follows it, so that a line
+  // that a full disk cuts short can be taken back.
+  if (error == dos_error::kNone) Find(file)->position = end;
+  return error;
 }
 
 DosError PosixHost::Seek(FileHandle file, std::uint64_t position) {
@@ -624,14 +674,15 @@ DosError PosixHost::AtEnd(FileHandle file, bool& atEnd) {
   return dos_error::kNone;
 }
 
-DosError PosixHost::ReadLine(FileHandle file, std::string& line, bool& atEnd) {
+DosError PosixHost::ReadLine(FileHandle file, std::size_t maxLength, TextLine& line) {
   OpenFile* open = Find(file);
   if (open == nullptr) return dos_error::kFileNotOpen;
   // readAhead[readAheadUsed] is the byte at the position.
-  std::string text;
-  bool readSome = false;
+  std::size_t fetched = 0;
   for (;;) {
     if (open->readAheadUsed == open->readAhead.size()) {
+      // The caller gets control back after each stretch of a long line.
+      if (fetched >= kLineReadStretch) return dos_error::kNone;
       open->readAhead.resize(kReadAheadSize);
       open->readAheadUsed = 0;
       std::ptrdiff_t n;
@@ -642,30 +693,47 @@ DosError PosixHost::ReadLine(FileHandle file, std::string& line, bool& atEnd) {
       open->readAhead.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
       if (n < 0) return DosErrorFromHost(error, Operation::kRead);
       if (n == 0) break;
+      fetched += static_cast<std::size_t>(n);
     }
     const std::size_t lineEnd = open->readAhead.find('\n', open->readAheadUsed);
-    const std::size_t stop = lineEnd == std::string::npos ? open->readAhead.size() : lineEnd + 1;
-    text.append(open->readAhead, open->readAheadUsed, stop - open->readAheadUsed);
-    open->position += stop - open->readAheadUsed;
-    open->readAheadUsed = stop;
-    readSome = true;
+    const std::size_t textEnd = lineEnd == std::string::npos ? open->readAhead.size() : lineEnd;
+    const std::size_t available = textEnd - open->readAheadUsed;
+    const std::size_t room = maxLength - std::min(maxLength, line.text.size());
+    line.text.append(open->readAhead, open->readAheadUsed, std::min(available, room));
+    line.cut = line.cut || available > room;
+    const std::size_t next = lineEnd == std::string::npos ? textEnd : lineEnd + 1;
+    open->position += next - open->readAheadUsed;
+    open->readAheadUsed = next;
     if (lineEnd == std::string::npos) continue;
-    text.pop_back();
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    line = std::move(text);
-    atEnd = false;
+    // A CR that was passed over needs no dropping.
+    if (!line.cut && !line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    line.ended = true;
     return dos_error::kNone;
   }
   // The file ended: a last line without LF still counts as a line.
-  line = std::move(text);
-  atEnd = !readSome;
+  line.ended = true;
+  line.atEnd = line.text.empty() && !line.cut;
   return dos_error::kNone;
 }
 
 DosError PosixHost::WriteLine(FileHandle file, std::string_view text) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return dos_error::kFileNotOpen;
+  open->readAhead.clear();
+  open->readAheadUsed = 0;
   std::string bytes(text);
   bytes += "\r\n";
-  return Write(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  std::size_t stored = 0;
+  const int error =
+      WriteFully(calls_, open->fd, bytes.data(), bytes.size(), stored, static_cast<std::int64_t>(open->position));
+  if (error != 0) {
+    // A file holds whole lines only: the part of this one that was stored
+    // before the rest failed (disk full) is taken back.
+    TakeBackLine(open->fd, open->position, stored);
+    return DosErrorFromHost(error, Operation::kWrite);
+  }
+  open->position += bytes.size();
+  return dos_error::kNone;
 }
 
 DosError PosixHost::Close(FileHandle file) {

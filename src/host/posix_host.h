@@ -47,8 +47,9 @@ DosError DosErrorFromHost(int hostError, Operation operation, bool directoryMiss
 
 class PosixHost : public Host {
  public:
-  /// Takes the command line, installs the Ctrl-C handler and ignores
-  /// SIGPIPE. The environment is read where it is used.
+  /// First opens each closed standard descriptor on /dev/null, then takes
+  /// the command line, installs the Ctrl-C handler and ignores SIGPIPE.
+  /// The environment is read where it is used.
   PosixHost(int argc, char** argv, SystemCalls& calls = RealSystemCalls());
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
@@ -71,7 +72,7 @@ class PosixHost : public Host {
   DosError Store(FileHandle file, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
                  std::size_t size) override;
   DosError AtEnd(FileHandle file, bool& atEnd) override;
-  DosError ReadLine(FileHandle file, std::string& line, bool& atEnd) override;
+  DosError ReadLine(FileHandle file, std::size_t maxLength, TextLine& line) override;
   DosError WriteLine(FileHandle file, std::string_view text) override;
   DosError Close(FileHandle file) override;
 
@@ -84,7 +85,8 @@ class PosixHost : public Host {
 
  private:
   /// An open file: its descriptor, the position the caller has reached
-  /// (every transfer is made at it, so a seek costs no system call), and
+  /// (every transfer is made at it, so a seek costs no system call; for a
+  /// file opened for appending, its end as far as this handle knows), and
   /// the bytes that ReadLine fetched ahead of it.
   struct OpenFile {
     int fd = -1;

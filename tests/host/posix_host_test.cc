@@ -5,11 +5,14 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/file_tree.h"
@@ -178,6 +182,15 @@ class PosixHostTest : public ::testing::Test {
     return host.Write(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   }
 
+  /// Reads one whole line through the host, in as many calls as it takes.
+  static DosError ReadWholeLine(Host& host, FileHandle file, TextLine& line,
+                                std::size_t maxLength = std::string::npos) {
+    line = TextLine();
+    DosError error = dos_error::kNone;
+    while (error == dos_error::kNone && !line.ended) error = host.ReadLine(file, maxLength, line);
+    return error;
+  }
+
   support::TempDir dir_;
   std::vector<std::unique_ptr<ScopedEnv>> drives_;
   std::string savedDirectory_;
@@ -201,6 +214,7 @@ TEST(DosErrorFromHost, Table) {
       {ENOSPC, Operation::kWrite, false, 101}, {EDQUOT, Operation::kWrite, false, 101},
       {EFBIG, Operation::kWrite, false, 101}, {EPIPE, Operation::kWrite, false, 31},
       {EINVAL, Operation::kOther, false, 31}, {ELOOP, Operation::kOther, true, 31},
+      {ENXIO, Operation::kOther, false, 5},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DosErrorFromHost(c.hostError, c.operation, c.directoryMissing), c.expected) << c.hostError;
@@ -208,6 +222,17 @@ TEST(DosErrorFromHost, Table) {
 }
 
 enum class Opener { kReadWrite, kRead, kAppend, kCreate, kCreateNew };
+
+DosError OpenWith(Host& host, Opener opener, const std::string& dosPath, FileHandle& file) {
+  switch (opener) {
+    case Opener::kReadWrite: return host.OpenReadWrite(dosPath, file);
+    case Opener::kRead: return host.OpenRead(dosPath, file);
+    case Opener::kAppend: return host.OpenAppend(dosPath, file);
+    case Opener::kCreate: return host.Create(dosPath, CreateMode::kTruncate, file);
+    case Opener::kCreateNew: return host.Create(dosPath, CreateMode::kExclusive, file);
+  }
+  return -1;
+}
 
 TEST_F(PosixHostTest, OpenResults) {
   WriteFileBytes(dir_ / "data.dat", "data");
@@ -253,24 +278,7 @@ TEST_F(PosixHostTest, OpenResults) {
   };
   for (const auto& c : cases) {
     FileHandle file = kNoFile;
-    DosError error = -1;
-    switch (c.opener) {
-      case Opener::kReadWrite:
-        error = host_.OpenReadWrite(c.dosPath, file);
-        break;
-      case Opener::kRead:
-        error = host_.OpenRead(c.dosPath, file);
-        break;
-      case Opener::kAppend:
-        error = host_.OpenAppend(c.dosPath, file);
-        break;
-      case Opener::kCreate:
-        error = host_.Create(c.dosPath, CreateMode::kTruncate, file);
-        break;
-      case Opener::kCreateNew:
-        error = host_.Create(c.dosPath, CreateMode::kExclusive, file);
-        break;
-    }
+    const DosError error = OpenWith(host_, c.opener, c.dosPath, file);
     EXPECT_EQ(error, c.expected) << c.dosPath << " opener " << static_cast<int>(c.opener);
     if (error == dos_error::kNone) {
       EXPECT_EQ(host_.Close(file), dos_error::kNone);
@@ -280,6 +288,157 @@ TEST_F(PosixHostTest, OpenResults) {
   }
   EXPECT_EQ(ReadFileText(dir_ / "ro.dat"), "read-only");
   EXPECT_EQ(ReadFileText(dir_ / "data.dat"), "data");
+}
+
+/// Opens both ends of a FIFO now and then once a few seconds have passed,
+/// so that an open that waits for the other end ends, as a failed
+/// expectation, instead of hanging.
+class FifoPartner {
+ public:
+  explicit FifoPartner(std::string path)
+      : partner_([this, path = std::move(path)] {
+          const auto start = std::chrono::steady_clock::now();
+          while (!stop_) {
+            std::this_thread::sleep_for(20ms);
+            if (std::chrono::steady_clock::now() - start < 3s) continue;
+            steppedIn_ = true;
+            for (const int mode : {O_RDONLY, O_WRONLY}) {
+              const int fd = open(path.c_str(), mode | O_NONBLOCK);
+              if (fd >= 0) close(fd);
+            }
+          }
+        }) {}
+  FifoPartner(const FifoPartner&) = delete;
+  FifoPartner& operator=(const FifoPartner&) = delete;
+  ~FifoPartner() {
+    stop_ = true;
+    partner_.join();
+  }
+
+  bool SteppedIn() const { return steppedIn_; }
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::atomic<bool> steppedIn_ = false;
+  std::thread partner_;
+};
+
+/// A Unix socket bound at path, as a server leaves it.
+void MakeSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  close(fd);
+}
+
+TEST_F(PosixHostTest, OpensNeverWait) {
+  const Pty pty;
+  ASSERT_EQ(mkfifo((dir_ / "fifo.def").c_str(), 0644), 0);
+  MakeSocket(dir_ / "socket.def");
+  ASSERT_EQ(symlink(pty.slaveName.c_str(), (dir_ / "tty.def").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir_ / "null.def").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/full", (dir_ / "full.def").c_str()), 0);
+  const FifoPartner partner(dir_ / "fifo.def");
+  // A FIFO, a socket or a terminal is refused like a directory, whichever
+  // way it is opened; other devices are used as they are.
+  const struct {
+    std::string dosPath;
+    DosError readWrite, read, append, create;
+  } cases[] = {
+      {"FIFO.DEF", 5, 5, 5, 5},   {"socket.def", 5, 5, 5, 5}, {"Tty.Def", 5, 5, 5, 5},
+      {"null.def", 0, 0, 0, 0},   {"FULL.DEF", 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::pair<Opener, DosError> openers[] = {{Opener::kReadWrite, c.readWrite},
+                                                   {Opener::kRead, c.read},
+                                                   {Opener::kAppend, c.append},
+                                                   {Opener::kCreate, c.create},
+                                                   {Opener::kCreateNew, dos_error::kFileExists}};
+    for (const auto& [opener, expected] : openers) {
+      FileHandle file = kNoFile;
+      EXPECT_EQ(OpenWith(host_, opener, c.dosPath, file), expected)
+          << c.dosPath << " opener " << static_cast<int>(opener);
+      if (file != kNoFile) {
+        EXPECT_EQ(host_.Close(file), dos_error::kNone);
+      }
+    }
+  }
+  EXPECT_FALSE(partner.SteppedIn());  // no open waited for the FIFO's other end
+  EXPECT_EQ(pty.Drain(50ms), "");     // nothing reached the terminal
+
+  FileHandle file = kNoFile;
+  ASSERT_EQ(host_.OpenRead("null.def", file), dos_error::kNone);
+  TextLine line;
+  EXPECT_EQ(ReadWholeLine(host_, file, line), dos_error::kNone);
+  EXPECT_TRUE(line.atEnd);
+  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+}
+
+/// Runs body in a child process and returns its exit code (-1 when a
+/// signal ended it); body's own return value is the code.
+int InChild(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TerminalInPlaceOfAFile, DoesNotBecomeTheControllingTerminal) {
+  const Pty pty;
+  const int code = InChild([&] {
+    setsid();  // a session without a controlling terminal, which an open could give it
+    PosixHost host(1, kNoParameters);
+    FileHandle file = kNoFile;
+    if (host.OpenRead(pty.slaveName, file) != dos_error::kAccessDenied) return 1;
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+    return tty < 0 ? 0 : 2;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullForReading) {
+  struct stat null;
+  ASSERT_EQ(stat("/dev/null", &null), 0);
+  const support::TempDir dir;
+  const std::vector<int> cases[] = {{0, 1, 2}, {1}, {0, 2}, {2}, {}};
+  for (const std::vector<int>& closed : cases) {
+    const int code = InChild([&] {
+      struct stat before[3];
+      for (int fd = 0; fd < 3; ++fd) fstat(fd, &before[fd]);
+      for (const int fd : closed) close(fd);
+      PosixHost host(1, kNoParameters);
+      for (int fd = 0; fd < 3; ++fd) {
+        struct stat now;
+        if (fstat(fd, &now) != 0) return 10 + fd;
+        if (std::find(closed.begin(), closed.end(), fd) == closed.end()) {
+          if (now.st_dev != before[fd].st_dev || now.st_ino != before[fd].st_ino) return 20 + fd;
+        } else if (!S_ISCHR(now.st_mode) || now.st_rdev != null.st_rdev ||
+                   (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY) {
+          return 30 + fd;
+        }
+      }
+      // A file the program opens never takes the place of one of them.
+      FileHandle file = kNoFile;
+      if (host.Create(dir / "board.dat", CreateMode::kTruncate, file) != dos_error::kNone) return 40;
+      struct stat created;
+      if (stat((dir / "board.dat").c_str(), &created) != 0) return 41;
+      for (int fd = 0; fd < 3; ++fd) {
+        struct stat now;
+        if (fstat(fd, &now) == 0 && now.st_ino == created.st_ino && now.st_dev == created.st_dev) return 50 + fd;
+      }
+      // The console write to a standard output that was closed fails as on
+      // a closed descriptor.
+      const bool outputClosed = std::find(closed.begin(), closed.end(), 1) != closed.end();
+      if (outputClosed && host.ConsoleWrite("text") != dos_error::kGeneralFailure) return 60;
+      return 0;
+    });
+    EXPECT_EQ(code, 0) << "closed " << ::testing::PrintToString(closed);
+  }
 }
 
 TEST_F(PosixHostTest, DrivesAndCaseBlindNames) {
@@ -410,22 +569,53 @@ TEST_F(PosixHostTest, ReadLine) {
     ASSERT_EQ(host_.OpenRead("TEXT.TXT", file), dos_error::kNone);
     std::vector<std::string> lines;
     for (;;) {
-      std::string line = "junk";
-      bool atEnd = false;
-      ASSERT_EQ(host_.ReadLine(file, line, atEnd), dos_error::kNone);
-      if (atEnd) {
-        EXPECT_EQ(line, "");
+      TextLine line;
+      ASSERT_EQ(ReadWholeLine(host_, file, line), dos_error::kNone);
+      if (line.atEnd) {
+        EXPECT_EQ(line.text, "");
         break;
       }
-      lines.push_back(line);
+      lines.push_back(line.text);
       ASSERT_LT(lines.size(), 10u);
     }
     EXPECT_EQ(lines, c.lines) << c.contents.substr(0, 30);
     // Past the end it stays at the end.
-    std::string line;
-    bool atEnd = false;
-    EXPECT_EQ(host_.ReadLine(file, line, atEnd), dos_error::kNone);
-    EXPECT_TRUE(atEnd);
+    TextLine line;
+    EXPECT_EQ(ReadWholeLine(host_, file, line), dos_error::kNone);
+    EXPECT_TRUE(line.atEnd);
+    EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  }
+}
+
+TEST_F(PosixHostTest, ReadLineKeepsWhatTheLineCanHold) {
+  const std::string longLine(9000, 'y');
+  const struct {
+    std::string contents;
+    std::size_t maxLength;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"abcde\r\nnext\r\n", 5, {"abcde", "next"}},
+      {"abcdef\r\nnext\r\n", 5, {"abcde", "next"}},
+      {"abcd\r\n", 5, {"abcd"}},  // the CR is dropped, not kept as the fifth
+      {"abc\rdefg\n", 5, {"abc\rd"}},
+      {"abcd\rX\n", 5, {"abcd\r"}},  // a CR kept inside the line stays
+      {"abcdefgh", 5, {"abcde"}},  // a last line without LF
+      {"xy\nz", 0, {"", ""}},
+      {longLine + "\r\n" + longLine, 255, {longLine.substr(0, 255), longLine.substr(0, 255)}},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(dir_ / "text.txt", c.contents);
+    FileHandle file = kNoFile;
+    ASSERT_EQ(host_.OpenRead("TEXT.TXT", file), dos_error::kNone);
+    std::vector<std::string> lines;
+    for (;;) {
+      TextLine line;
+      ASSERT_EQ(ReadWholeLine(host_, file, line, c.maxLength), dos_error::kNone);
+      if (line.atEnd) break;
+      lines.push_back(line.text);
+      ASSERT_LT(lines.size(), 10u);
+    }
+    EXPECT_EQ(lines, c.lines) << c.contents.substr(0, 30) << " kept " << c.maxLength;
     EXPECT_EQ(host_.Close(file), dos_error::kNone);
   }
 }
@@ -434,10 +624,10 @@ TEST_F(PosixHostTest, ReadLineThenRecordReadsKeepThePosition) {
   WriteFileBytes(dir_ / "text.txt", "first\r\nsecond\r\n");
   FileHandle file = kNoFile;
   ASSERT_EQ(host_.OpenRead("text.txt", file), dos_error::kNone);
-  std::string line;
+  TextLine line;
+  ASSERT_EQ(ReadWholeLine(host_, file, line), dos_error::kNone);
+  EXPECT_EQ(line.text, "first");
   bool atEnd = true;
-  ASSERT_EQ(host_.ReadLine(file, line, atEnd), dos_error::kNone);
-  EXPECT_EQ(line, "first");
   ASSERT_EQ(host_.AtEnd(file, atEnd), dos_error::kNone);
   EXPECT_FALSE(atEnd);
   EXPECT_EQ(ReadRest(host_, file), "second\r\n");
@@ -483,12 +673,12 @@ TEST_F(PosixHostTest, HandlesThatAreNotOpen) {
   std::uint8_t byte;
   std::size_t done = 0;
   bool atEnd = false;
-  std::string line;
+  TextLine line;
   EXPECT_EQ(host_.Read(file, &byte, 1, done), dos_error::kFileNotOpen);
   EXPECT_EQ(host_.Write(file, &byte, 1), dos_error::kFileNotOpen);
   EXPECT_EQ(host_.Seek(file, 0), dos_error::kFileNotOpen);
   EXPECT_EQ(host_.AtEnd(file, atEnd), dos_error::kFileNotOpen);
-  EXPECT_EQ(host_.ReadLine(file, line, atEnd), dos_error::kFileNotOpen);
+  EXPECT_EQ(host_.ReadLine(file, 255, line), dos_error::kFileNotOpen);
   EXPECT_EQ(host_.WriteLine(file, "x"), dos_error::kFileNotOpen);
   EXPECT_EQ(host_.Close(file), dos_error::kFileNotOpen);
 }
@@ -553,10 +743,11 @@ TEST_F(PosixHostTest, NowIsTheLocalTime) {
 // --- Transfers below the host, through a fake that splits and fails them.
 
 /// What the next system call does: move at most atMost bytes, or fail with
-/// error.
+/// error; meanwhile runs first, as another process would.
 struct Step {
   std::size_t atMost = SIZE_MAX;
   int error = 0;
+  std::function<void()> meanwhile = nullptr;
 };
 
 /// Plays the scripted steps first, then hands transfers to the system in
@@ -612,6 +803,7 @@ class SplittingCalls : public SystemCalls {
     if (script.empty()) return piece_;
     const Step step = script.front();
     script.pop_front();
+    if (step.meanwhile) step.meanwhile();
     if (step.error != 0) {
       errno = step.error;
       return std::nullopt;
@@ -671,14 +863,13 @@ TEST_F(SplitTransferTest, ReadLineAcrossPieces) {
   WriteFileBytes(dir_ / "text.txt", "one\r\ntwo\r\n");
   FileHandle file = kNoFile;
   ASSERT_EQ(fakeHost_.OpenRead("text.txt", file), dos_error::kNone);
-  std::string line;
-  bool atEnd = true;
+  TextLine line;
   calls_.reads = {Step{5}, Step{SIZE_MAX, EIO}};
-  ASSERT_EQ(fakeHost_.ReadLine(file, line, atEnd), dos_error::kNone);
-  EXPECT_EQ(line, "one");
-  EXPECT_EQ(fakeHost_.ReadLine(file, line, atEnd), dos_error::kDeviceReadFault);
-  ASSERT_EQ(fakeHost_.ReadLine(file, line, atEnd), dos_error::kNone);
-  EXPECT_EQ(line, "two");
+  ASSERT_EQ(ReadWholeLine(fakeHost_, file, line), dos_error::kNone);
+  EXPECT_EQ(line.text, "one");
+  EXPECT_EQ(ReadWholeLine(fakeHost_, file, line), dos_error::kDeviceReadFault);
+  ASSERT_EQ(ReadWholeLine(fakeHost_, file, line), dos_error::kNone);
+  EXPECT_EQ(line.text, "two");
   EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
 }
 
@@ -812,6 +1003,141 @@ TEST_F(SplitTransferTest, AppendCutsTheMarkAcrossPieces) {
   EXPECT_EQ(fakeHost_.WriteLine(file, "more"), dos_error::kNone);
   EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "ra.log"), "textmore\r\n");
+}
+
+TEST_F(SplitTransferTest, AFullDiskTakesBackThePartOfALine) {
+  // The report, created new, and the system log, appended to.
+  const std::string log = "> 04-Jan 23:59:59 RA01 An earlier entry\r\n";
+  WriteFileBytes(dir_ / "RA.LOG", log);
+  const struct {
+    std::deque<Step> script;
+    DosError expected;
+  } cases[] = {
+      {{Step{5}, Step{SIZE_MAX, ENOSPC}}, dos_error::kDiskFull},
+      {{Step{3}, Step{4}, Step{0}}, dos_error::kDiskFull},  // the system takes no more
+      {{Step{1}, Step{SIZE_MAX, EDQUOT}}, dos_error::kDiskFull},
+      {{Step{9}, Step{SIZE_MAX, EIO}}, dos_error::kDeviceWriteFault},
+      {{Step{SIZE_MAX, ENOSPC}}, dos_error::kDiskFull},  // nothing stored
+  };
+  for (const auto& c : cases) {
+    FileHandle report = kNoFile;
+    ASSERT_EQ(fakeHost_.Create("bbsdiag.txt", CreateMode::kTruncate, report), dos_error::kNone);
+    FileHandle appended = kNoFile;
+    ASSERT_EQ(fakeHost_.OpenAppend("ra.log", appended), dos_error::kNone);
+    for (const FileHandle file : {report, appended}) {
+      EXPECT_EQ(fakeHost_.WriteLine(file, "Starting BBSDIAG program"), dos_error::kNone);
+      calls_.writes = c.script;
+      EXPECT_EQ(fakeHost_.WriteLine(file, "Uploaded by = |Lou Draper|"), c.expected);
+      // The next line follows the last whole one.
+      EXPECT_EQ(fakeHost_.WriteLine(file, "End of run"), dos_error::kNone);
+      EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+    }
+    EXPECT_EQ(ReadFileText(dir_ / "bbsdiag.txt"), "Starting BBSDIAG program\r\nEnd of run\r\n");
+    EXPECT_EQ(ReadFileText(dir_ / "RA.LOG"), log + "Starting BBSDIAG program\r\nEnd of run\r\n");
+    WriteFileBytes(dir_ / "RA.LOG", log);
+  }
+}
+
+TEST_F(SplitTransferTest, ALineCutShortStaysWhenAnotherWriterAppended) {
+  const std::string log = "> 04-Jan 23:59:59 RA01 An earlier entry\r\n";
+  const std::string other = "> 05-Jan 09:07:03 RA02 Another node\r\n";
+  auto otherNodeAppends = [&] {
+    const int fd = open((dir_ / "RA.LOG").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_EQ(write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
+    close(fd);
+  };
+  // Between the stored part and the failure, and between the open and the
+  // write: either way the log is left as it is, the other node's line whole.
+  const struct {
+    bool beforeTheWrite;
+    std::string after;
+  } cases[] = {
+      {false, log + "> 05-" + other},
+      {true, log + other + "> 05-"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(dir_ / "RA.LOG", log);
+    FileHandle file = kNoFile;
+    ASSERT_EQ(fakeHost_.OpenAppend("ra.log", file), dos_error::kNone);
+    if (c.beforeTheWrite) {
+      otherNodeAppends();
+      calls_.writes = {Step{5}, Step{SIZE_MAX, ENOSPC}};
+    } else {
+      calls_.writes = {Step{5}, Step{SIZE_MAX, ENOSPC, otherNodeAppends}};
+    }
+    EXPECT_EQ(fakeHost_.WriteLine(file, "> 05-Jan 09:07:03 RA01 Area empty?"), dos_error::kDiskFull);
+    EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+    EXPECT_EQ(ReadFileText(dir_ / "RA.LOG"), c.after);
+  }
+}
+
+/// A file whose first line goes on for length bytes of 'z' before its LF
+/// and a second line; it counts the bytes it hands out and the largest
+/// read asked of it. Writes go to the system.
+class LongLineCalls : public SystemCalls {
+ public:
+  explicit LongLineCalls(std::uint64_t length) : length_(length) {}
+
+  std::ptrdiff_t Read(int fd, void* data, std::size_t size) override { return ::read(fd, data, size); }
+  std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override { return ::write(fd, data, size); }
+  std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
+    return ::pwrite(fd, data, size, static_cast<off_t>(offset));
+  }
+  std::ptrdiff_t ReadAt(int, void* data, std::size_t size, std::int64_t offset) override {
+    static constexpr std::string_view kTail = "\r\nnext\r\n";
+    const auto at = static_cast<std::uint64_t>(offset);
+    const std::uint64_t total = length_ + kTail.size();
+    const std::size_t n = at >= total ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, total - at));
+    auto* bytes = static_cast<char*>(data);
+    for (std::size_t i = 0; i < n;) {
+      if (at + i < length_) {
+        const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(n - i, length_ - at - i));
+        std::fill_n(bytes + i, run, 'z');
+        i += run;
+      } else {
+        bytes[i] = kTail[at + i - length_];
+        ++i;
+      }
+    }
+    served += n;
+    largestRead = std::max(largestRead, size);
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+  std::uint64_t served = 0;
+  std::size_t largestRead = 0;
+
+ private:
+  std::uint64_t length_;
+};
+
+TEST_F(PosixHostTest, ALongLineIsReadInStretchesKeepingWhatItCanHold) {
+  constexpr std::uint64_t kLength = 16 << 20;
+  WriteFileBytes(dir_ / "DORINFO1.DEF", "");  // its bytes come from the fake
+  LongLineCalls calls(kLength);
+  PosixHost host(1, kNoParameters, calls);
+  FileHandle file = kNoFile;
+  ASSERT_EQ(host.OpenRead("dorinfo1.def", file), dos_error::kNone);
+  TextLine line;
+  std::uint64_t stretches = 0;
+  while (!line.ended) {
+    const std::uint64_t before = calls.served;
+    ASSERT_EQ(host.ReadLine(file, 255, line), dos_error::kNone);
+    ++stretches;
+    ASSERT_LE(calls.served - before, kLineReadStretch);
+    ASSERT_LE(line.text.size(), 255u);
+    ASSERT_LE(stretches, kLength);
+  }
+  EXPECT_GE(stretches, kLength / kLineReadStretch);
+  EXPECT_EQ(line.text, std::string(255, 'z'));
+  EXPECT_TRUE(line.cut);
+  EXPECT_FALSE(line.atEnd);
+  // What the reader holds stays small, however long the line.
+  EXPECT_LE(line.text.capacity(), 1024u);
+  EXPECT_LE(calls.largestRead, kLineReadStretch);
+  EXPECT_EQ(ReadWholeLine(host, file, line, 255), dos_error::kNone);
+  EXPECT_EQ(line.text, "next");
+  EXPECT_EQ(host.Close(file), dos_error::kNone);
 }
 
 // --- Console ---------------------------------------------------------------

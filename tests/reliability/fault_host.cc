@@ -172,9 +172,9 @@ DosError FaultHost::AtEnd(FileHandle file, bool& atEnd) {
   return Finish(inner_.AtEnd(file, atEnd));
 }
 
-DosError FaultHost::ReadLine(FileHandle file, std::string& line, bool& atEnd) {
+DosError FaultHost::ReadLine(FileHandle file, std::size_t maxLength, host::TextLine& line) {
   if (Begin(FileOperation::kReadLine, {}, file)) return Finish(failError_);
-  return Finish(inner_.ReadLine(file, line, atEnd));
+  return Finish(inner_.ReadLine(file, maxLength, line));
 }
 
 DosError FaultHost::WriteLine(FileHandle file, std::string_view text) {

@@ -109,7 +109,7 @@ class FaultHost : public host::ForwardingHost {
   host::DosError Store(host::FileHandle file, std::uint64_t position, const std::uint8_t* data,
                        const std::uint8_t* replaced, std::size_t size) override;
   host::DosError AtEnd(host::FileHandle file, bool& atEnd) override;
-  host::DosError ReadLine(host::FileHandle file, std::string& line, bool& atEnd) override;
+  host::DosError ReadLine(host::FileHandle file, std::size_t maxLength, host::TextLine& line) override;
   host::DosError WriteLine(host::FileHandle file, std::string_view text) override;
   host::DosError Close(host::FileHandle file) override;
 

@@ -1,0 +1,317 @@
+// Descriptors and devices where the programs expect files. Started with a
+// standard descriptor closed, no board file takes its place; a FIFO, a
+// socket or a terminal in place of a board file is refused as a directory
+// is, at once; a drop file on a source that never ends takes no more memory
+// than a line can hold, and a Ctrl-C stops its read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <regex>
+#include <stdexcept>
+
+#include "diag/report.h"
+#include "host/posix_host.h"
+#include "reliability/board.h"
+#include "support/file_tree.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kDiagConsole = "Processing the files data base\nResults will be placed in BBSDIAG.TXT\n";
+
+/// The system log's times are the clock's; masked, two runs compare.
+support::Tree WithoutLogTimes(support::Tree tree) {
+  const auto log = tree.find(std::string(kLogEntry));
+  if (log != tree.end()) {
+    static const std::regex time("[0-9]{2}-[A-Z][a-z]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    const std::string text(log->second.bytes.begin(), log->second.bytes.end());
+    const std::string masked = std::regex_replace(text, time, "DD-Mon HH:MM:SS");
+    log->second.bytes.assign(masked.begin(), masked.end());
+  }
+  return tree;
+}
+
+struct Outcome {
+  support::RunResult result;
+  support::Tree tree;
+};
+
+/// Runs a program on a fresh small board, through the shell when
+/// redirections are given ("<&-" closes the standard input).
+Outcome RunOnBoard(Program program, const std::vector<std::string>& args, const std::string& input,
+                   const std::string& redirections = {},
+                   const std::function<void(const std::string& root)>& prepare = nullptr) {
+  support::TempDir root;
+  WriteSmallBoard(root.path());
+  if (prepare) prepare(root.path());
+  std::string exe = ProgramPath(program);
+  std::vector<std::string> shellArgs = args;
+  if (!redirections.empty()) {
+    shellArgs = {"-c", "exec \"$0\" \"$@\" " + redirections, exe};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    exe = "/bin/sh";
+  }
+  Outcome outcome;
+  outcome.result =
+      support::RunProgram(exe, shellArgs, BoardEnvironment(root.path()), WorkDir(root.path()), input, 10s);
+  outcome.result.out = support::MaskPlace(outcome.result.out);
+  outcome.tree = WithoutLogTimes(support::Snapshot(root.path()));
+  return outcome;
+}
+
+// --- Closed standard descriptors ------------------------------------------
+
+struct ClosedCase {
+  std::string name;
+  Program program;
+  std::vector<std::string> args;
+  std::string input;
+  std::string redirections;
+  bool outputClosed;
+};
+
+std::ostream& operator<<(std::ostream& out, const ClosedCase& c) { return out << c.name; }
+
+class ClosedDescriptorTest : public ::testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedDescriptorTest, NoBoardFileTakesItsPlace) {
+  const ClosedCase& c = GetParam();
+  const Outcome closed = RunOnBoard(c.program, c.args, c.input, c.redirections);
+  EXPECT_EQ(closed.result.err, "");
+  if (!c.outputClosed) {
+    // As with the descriptors open; a closed input is one that has ended.
+    const std::string input = c.redirections.find("<&-") == std::string::npos ? c.input : "";
+    const Outcome open = RunOnBoard(c.program, c.args, input);
+    EXPECT_EQ(closed.result.out, open.result.out);
+    EXPECT_EQ(closed.result.exitCode, open.result.exitCode);
+    EXPECT_TRUE(support::TreesEqual(open.tree, closed.tree));
+    return;
+  }
+  // Its first console write fails as on a closed descriptor: error 31.
+  EXPECT_EQ(closed.result.out, "");
+  EXPECT_EQ(closed.result.exitCode, 31);
+  support::TempDir untouched;
+  WriteSmallBoard(untouched.path());
+  support::Tree expected = support::Snapshot(untouched.path());
+  if (c.program == Program::kBbsdiag) {
+    // The report is begun before the first console line.
+    std::vector<std::string> report = ExpectedReport();
+    report.resize(8);
+    expected[std::string(kReportEntry)] = support::TreeEntry::File(DosLines(report));
+  }
+  EXPECT_TRUE(support::TreesEqual(expected, closed.tree));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ClosedDescriptorTest,
+    ::testing::Values(ClosedCase{"bbsdiag_output", Program::kBbsdiag, {}, "", ">&-", true},
+                      ClosedCase{"bbsdiag_all", Program::kBbsdiag, {}, "", "<&- >&- 2>&-", true},
+                      ClosedCase{"bbsdiag_input_and_error", Program::kBbsdiag, {}, "", "<&- 2>&-", false},
+                      ClosedCase{"ownertag_output", Program::kOwnertag, {}, "", ">&-", true},
+                      ClosedCase{"ownertag_input_and_error", Program::kOwnertag, {}, "", "<&- 2>&-", false},
+                      ClosedCase{"tag_wipe_output", Program::kTagWipe, {"/ALL"}, "y", ">&-", true},
+                      ClosedCase{"tag_wipe_input", Program::kTagWipe, {"/ALL"}, "y", "<&-", false}),
+    [](const ::testing::TestParamInfo<ClosedCase>& info) { return info.param.name; });
+
+// --- Devices in place of board files ----------------------------------------
+
+enum class Device { kFifo, kSocket, kTerminal };
+
+std::string_view DeviceName(Device device) {
+  switch (device) {
+    case Device::kFifo: return "fifo";
+    case Device::kSocket: return "socket";
+    case Device::kTerminal: return "terminal";
+  }
+  return "?";
+}
+
+/// A pseudo terminal whose other side nobody types on.
+class Terminal {
+ public:
+  Terminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
+    name_ = ptsname(master_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  ~Terminal() { close(master_); }
+  const std::string& name() const { return name_; }
+
+ private:
+  int master_;
+  std::string name_;
+};
+
+void MakeDevice(Device device, const std::string& path, const Terminal& terminal) {
+  fs::remove_all(path);
+  switch (device) {
+    case Device::kFifo:
+      if (mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo " + path);
+      break;
+    case Device::kSocket: {
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + path);
+      path.copy(address.sun_path, path.size());
+      const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+      close(fd);
+      if (bound != 0) throw std::runtime_error("bind " + path);
+      break;
+    }
+    case Device::kTerminal:
+      fs::create_symlink(terminal.name(), path);
+      break;
+  }
+}
+
+struct BoardFile {
+  std::string entry;  ///< below the board's root
+  std::vector<Program> programs;
+};
+
+struct DeviceCase {
+  BoardFile file;
+  Device device;
+};
+
+std::ostream& operator<<(std::ostream& out, const DeviceCase& c) {
+  return out << c.file.entry << " as a " << DeviceName(c.device);
+}
+
+class DeviceTest : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceTest, RefusedLikeADirectory) {
+  const DeviceCase& c = GetParam();
+  const Terminal terminal;
+  for (const Program program : c.file.programs) {
+    SCOPED_TRACE(ProgramName(program));
+    const std::vector<std::string> args =
+        program == Program::kTagWipe ? std::vector<std::string>{"/ALL"} : std::vector<std::string>{};
+    const std::string input = program == Program::kTagWipe ? "y" : "";
+    Outcome directory = RunOnBoard(program, args, input, {}, [&](const std::string& root) {
+      fs::remove(root + "/" + c.file.entry);
+      fs::create_directories(root + "/" + c.file.entry);
+    });
+    Outcome device = RunOnBoard(program, args, input, {}, [&](const std::string& root) {
+      MakeDevice(c.device, root + "/" + c.file.entry, terminal);
+    });
+    EXPECT_EQ(device.result.err, "");
+    EXPECT_EQ(device.result.out, directory.result.out);
+    EXPECT_EQ(device.result.exitCode, directory.result.exitCode);
+    directory.tree.erase(c.file.entry);
+    device.tree.erase(c.file.entry);
+    EXPECT_TRUE(support::TreesEqual(directory.tree, device.tree));
+  }
+}
+
+std::vector<DeviceCase> DeviceCases() {
+  const std::vector<Program> all{Program::kOwnertag, Program::kTagWipe, Program::kBbsdiag};
+  const BoardFile files[] = {
+      {"d/RA/CONFIG.RA", all},
+      {"d/RA/FILES.RA", all},
+      {HeaderFileEntry(1), all},
+      {"d/RA/MODEM.RA", {Program::kBbsdiag}},
+      {"d/RA/DORINFO1.DEF", {Program::kBbsdiag}},
+      {std::string(kReportEntry), {Program::kBbsdiag}},
+      {std::string(kLogEntry), {Program::kBbsdiag}},
+  };
+  std::vector<DeviceCase> cases;
+  for (const BoardFile& file : files) {
+    for (const Device device : {Device::kFifo, Device::kSocket, Device::kTerminal}) cases.push_back({file, device});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardFiles, DeviceTest, ::testing::ValuesIn(DeviceCases()),
+                         [](const ::testing::TestParamInfo<DeviceCase>& info) {
+                           std::string name = info.param.file.entry.substr(info.param.file.entry.rfind('/') + 1) +
+                                              "_" + std::string(DeviceName(info.param.device));
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+// --- A drop file that never ends --------------------------------------------
+
+/// The system's own transfers, with the standard output kept. Once the
+/// character devices have handed out more than kInterruptAfter bytes, a
+/// Ctrl-C arrives; at kGiveUpAfter they read as ended, so that a reader
+/// that does not stop ends as a failed expectation instead of running for
+/// ever.
+class InterruptingCalls : public host::SystemCalls {
+ public:
+  static constexpr std::uint64_t kInterruptAfter = 1 << 20;
+  static constexpr std::uint64_t kGiveUpAfter = 64 << 20;
+
+  std::ptrdiff_t Read(int fd, void* data, std::size_t size) override { return ::read(fd, data, size); }
+  std::ptrdiff_t ReadAt(int fd, void* data, std::size_t size, std::int64_t offset) override {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) {
+      return ::pread(fd, data, size, static_cast<off_t>(offset));
+    }
+    if (handedOut >= kGiveUpAfter) return 0;
+    const std::ptrdiff_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
+    if (n <= 0) return n;
+    const bool crossing = handedOut <= kInterruptAfter && handedOut + static_cast<std::uint64_t>(n) > kInterruptAfter;
+    handedOut += static_cast<std::uint64_t>(n);
+    if (crossing) raise(SIGINT);
+    return n;
+  }
+  std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override {
+    if (fd != STDOUT_FILENO) return ::write(fd, data, size);
+    console.append(static_cast<const char*>(data), size);
+    return static_cast<std::ptrdiff_t>(size);
+  }
+  std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
+    return ::pwrite(fd, data, size, static_cast<off_t>(offset));
+  }
+
+  std::uint64_t handedOut = 0;
+  std::string console;
+};
+
+TEST(EndlessDropFile, CtrlCStopsTheRead) {
+  support::TempDir root;
+  WriteSmallBoard(root.path());
+  fs::remove(SystemDir(root.path()) + "/DORINFO1.DEF");
+  fs::create_symlink("/dev/zero", SystemDir(root.path()) + "/DORINFO1.DEF");
+  const support::Tree before = support::Snapshot(root.path());
+  setenv("RA", "D:\\RA", 1);
+  setenv("DOSDRIVE_D", DriveDir(root.path()).c_str(), 1);
+  ASSERT_EQ(chdir(WorkDir(root.path()).c_str()), 0);
+  char name[] = "bbsdiag";
+  char* argv[] = {name, nullptr};
+  InterruptingCalls calls;
+  int exitCode = -1;
+  {
+    host::PosixHost host(1, argv, calls);
+    exitCode = diag::RunBbsdiag(host);
+  }
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_EQ(exitCode, 255);
+  EXPECT_EQ(calls.console, "^C\n");
+  // Noticed within one stretch of the line after the Ctrl-C, in the
+  // start-up: no report was begun.
+  EXPECT_LE(calls.handedOut, InterruptingCalls::kInterruptAfter + host::kLineReadStretch);
+  EXPECT_TRUE(support::TreesEqual(before, support::Snapshot(root.path())));
+}
+
+}  // namespace
+}  // namespace reliability
