@@ -70,10 +70,12 @@ std::string Walk(const std::string& name) { return Statuses(WalkStatuses(name));
 /// 7 an empty one).
 Fills WalkFills(const std::string& name) { return {{1, name}, {3, name}, {4, name}, {6, name}}; }
 
-/// The whole console output, nothing on the standard error, the exit code.
-void ExpectRun(const support::RunResult& result, const std::string& output, int exitCode) {
+/// The whole console output, the standard error (nothing, unless said), the
+/// exit code.
+void ExpectRun(const support::RunResult& result, const std::string& output, int exitCode,
+               const std::string& err = "") {
   EXPECT_EQ(support::MaskPlace(result.out), output);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, err);
   EXPECT_EQ(result.exitCode, exitCode);
 }
 
@@ -187,6 +189,7 @@ TEST(OwnertagStartUp, FailuresGiveTheErrorBoxAndChangeNothing) {
     std::optional<std::string> ra;  ///< nothing: RA unset
     std::vector<std::string> missing;
     std::string message;
+    std::string err = "";
   };
   const std::string kNoRa = "Could not find RA environment variable.";
   for (const StartUpCase& c : std::vector<StartUpCase>{
@@ -197,7 +200,12 @@ TEST(OwnertagStartUp, FailuresGiveTheErrorBoxAndChangeNothing) {
            {"no FILES.RA, single areas named", {"/A:3"}, "D:\\RA", {"D/RA/FILES.RA"}, "Could not locate FILES.RA"},
            {"no FILES.RA, help asked", {"?"}, "D:\\RA", {"D/RA/FILES.RA"}, "Could not locate FILES.RA"},
            {"neither", {}, "D:\\RA", {"D/RA/CONFIG.RA", "D/RA/FILES.RA"}, "Could not locate CONFIG.RA"},
-           {"unmapped drive", {}, "E:\\RA", {}, "Could not locate CONFIG.RA"},
+           {"unmapped drive",
+            {},
+            "E:\\RA",
+            {},
+            "Could not locate CONFIG.RA",
+            "ownertag: drive E: is not mapped; set DOSDRIVE_E to the directory that serves it\n"},
        }) {
     SCOPED_TRACE(c.name);
     Board board;
@@ -210,7 +218,7 @@ TEST(OwnertagStartUp, FailuresGiveTheErrorBoxAndChangeNothing) {
     for (const std::string& file : c.missing) std::filesystem::remove(board.HostPath(file));
     board.TakeBefore();
     const support::RunResult result = RunOwnertag(board, c.args, env);
-    ExpectRun(result, Banner() + ErrorBox(c.message), 1);
+    ExpectRun(result, Banner() + ErrorBox(c.message), 1, c.err);
     EXPECT_TRUE(support::TreesEqual(board.Before(), board.Now()));
   }
 }
