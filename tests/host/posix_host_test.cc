@@ -334,6 +334,53 @@ TEST_F(PosixHostTest, LongPathsAreNotCut) {
   EXPECT_EQ(host().Close(file), dos_error::kNone);
 }
 
+TEST_F(PosixHostTest, ALostCurrentDirectoryNamesNoFile) {
+  WriteFileBytes(dir_ / "bbs/RA/CONFIG.RA", "config");
+  ASSERT_EQ(mkdir((dir_ / "bbs/gone").c_str(), 0755), 0);
+  MapDrive('D', dir_ / "bbs");
+  EnterDirectory(dir_ / "bbs/gone");
+  ASSERT_EQ(rmdir((dir_ / "bbs/gone").c_str()), 0);
+  // Names the host's root would hold, were relative names read from there.
+  FileHandle file = kNoFile;
+  EXPECT_EQ(host().OpenRead("etc\\passwd", file), dos_error::kPathNotFound);
+  EXPECT_EQ(host().OpenRead("\\etc\\passwd", file), dos_error::kPathNotFound);
+  EXPECT_EQ(host().OpenRead("D:RA\\CONFIG.RA", file), dos_error::kPathNotFound);
+  EXPECT_EQ(file, kNoFile);
+  EXPECT_FALSE(host().FindFirst("etc"));
+  EXPECT_FALSE(host().FindFirst("\\etc"));
+  EXPECT_EQ(host().FullPath("ra.log"), "ra.log");
+  // Paths from a root still work.
+  EXPECT_TRUE(host().FindFirst("D:\\RA\\CONFIG.RA"));
+  EXPECT_TRUE(host().FindFirst(dir_ / "bbs/RA/config.ra"));
+}
+
+TEST_F(PosixHostTest, EachUnmappedDriveIsNamedOnceOnStandardError) {
+  MapDrive('D', dir_.path());
+  char name[] = "/opt/bbs/BIN/OwnerTag";
+  char* argv[] = {name, nullptr};
+  PosixHost host(1, argv);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  {
+    const Redirect errors(STDERR_FILENO, ends[1]);
+    FileHandle file = kNoFile;
+    EXPECT_EQ(host.OpenRead("Q:\\RA\\CONFIG.RA", file), dos_error::kPathNotFound);
+    EXPECT_FALSE(host.FindFirst("q:files.ra"));
+    EXPECT_EQ(host.Create("R:\\BBSDIAG.TXT", CreateMode::kTruncate, file), dos_error::kPathNotFound);
+    EXPECT_FALSE(host.FindFirst("D:\\none"));
+    EXPECT_EQ(host.OpenAppend("R:RA.LOG", file), dos_error::kPathNotFound);
+    EXPECT_FALSE(host.FindFirst("Q:\\HDR\\FDB1.HDR"));
+  }
+  close(ends[1]);
+  std::string written;
+  char buffer[512];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<std::size_t>(n));
+  close(ends[0]);
+  EXPECT_EQ(written,
+            "ownertag: drive Q: is not mapped; set DOSDRIVE_Q to the directory that serves it\n"
+            "ownertag: drive R: is not mapped; set DOSDRIVE_R to the directory that serves it\n");
+}
+
 TEST_F(PosixHostTest, CurrentDriveThroughALink) {
   WriteFileBytes(dir_ / "bbs/RA/CONFIG.RA", "config");
   WriteFileBytes(dir_ / "bbs/work/local.txt", "local");

@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "boardgen/boardgen.h"
 #include "ownertag_board.h"
 #include "support/console_text.h"
 #include "support/file_tree.h"
+#include "support/records.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -314,6 +317,32 @@ TEST(OwnertagControlBytes, SysopNameShownAsGlyphsInUtf8AndPassedAsBytesOtherwise
     ExpectRun(result, Banner(locale) + Statuses({Status(3, shown)}), 0);
     EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Now()));
   }
+}
+
+TEST(OwnertagPaths, AFileBasePathThatClimbsStaysOnItsDrive) {
+  // Drive D: lies two levels down, so that climbing past its root would
+  // reach the test's own directory, where an outside/HDR/FDB1.HDR waits.
+  support::TempDir dir;
+  const boardgen::Config config{.systemName = "Harbour Light BBS",
+                                .sysopName = kSysop,
+                                .logFileName = "D:\\RA\\RA.LOG",
+                                .logStyle = 0,
+                                .fileBasePath = "D:\\..\\..\\outside\\"};
+  const std::vector<boardgen::HeaderEntry> entries{{"FILE1.ZIP", 1000, ""}, {"FILE2.ZIP", 2000, "Ann"}};
+  boardgen::WriteBoard(dir / "top/D/RA", dir / "top/D/outside", config,
+                       {{.name = "New Uploads", .path = "D:\\FILES\\", .entries = entries}});
+  boardgen::WriteFile(dir / "outside/HDR/FDB1.HDR", boardgen::HeaderFile(entries));
+  std::filesystem::create_directories(dir / "top/D/WORK");
+  const support::Tree before = support::Snapshot(dir.path());
+
+  const support::RunResult result = support::RunProgram(
+      OWNERTAG_EXE, {"/A:1"}, {{"DOSDRIVE_D", dir / "top/D"}, {"RA", "D:\\RA"}, {"LC_ALL", "C"}},
+      dir / "top/D/WORK", "");
+  ExpectRun(result, Banner() + Statuses({Status(1, kSysop)}), 0);
+  support::Tree expected = before;
+  support::TreeEntry& onTheDrive = expected.at("top/D/outside/HDR/FDB1.HDR");
+  onTheDrive.bytes = support::WithUploader(onTheDrive.bytes, 0, kSysop);
+  EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(dir.path())));
 }
 
 }  // namespace
