@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -109,10 +110,11 @@ using DirectoryStream = std::unique_ptr<DIR, CloseDirectory>;
 
 DirectoryStream OpenDirectory(const std::string& directory) { return DirectoryStream(opendir(directory.c_str())); }
 
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = UpperCase(c);
-  return folded;
+/// Orders names with a to z folded to upper case, bytes unsigned.
+bool FoldedLess(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(UpperCase(x)) < static_cast<unsigned char>(UpperCase(y));
+  });
 }
 
 std::int64_t Nanoseconds(const timespec& time) {
@@ -277,6 +279,12 @@ NameIndex::NameIndex() : NameIndex(RealClock) {}
 
 NameIndex::NameIndex(Clock clock) : clock_(std::move(clock)) {}
 
+const std::string* NameIndex::Listing::Match(std::string_view name) const {
+  const auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                      [](const std::string& entry, std::string_view key) { return FoldedLess(entry, key); });
+  return found != entries.end() && SameNameIgnoringCase(*found, name) ? &*found : nullptr;
+}
+
 std::string NameIndex::MatchingEntry(const std::string& directory, const std::string& name) {
   if (name == "." || name == ".." || EntryExists(JoinHost(directory, name))) return name;
   struct stat status;
@@ -285,7 +293,6 @@ std::string NameIndex::MatchingEntry(const std::string& directory, const std::st
     return name;
   }
   const Stamp stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim)};
-  const std::string folded = Folded(name);
   auto found = listings_.find(directory);
   if (found == listings_.end() || found->second.stamp != stamp) {
     if (found != listings_.end()) listings_.erase(found);
@@ -293,19 +300,19 @@ std::string NameIndex::MatchingEntry(const std::string& directory, const std::st
     DirectoryStream stream = OpenDirectory(directory);
     if (!stream) return name;
     Listing listing{stamp, {}};
-    while (const dirent* entry = readdir(stream.get())) {
-      const std::string_view candidate = entry->d_name;
-      auto [slot, added] = listing.entries.try_emplace(Folded(candidate), candidate);
-      if (!added && candidate < slot->second) slot->second = candidate;
-    }
+    while (const dirent* entry = readdir(stream.get())) listing.entries.emplace_back(entry->d_name);
+    std::sort(listing.entries.begin(), listing.entries.end(), [](const std::string& a, const std::string& b) {
+      return FoldedLess(a, b) || (!FoldedLess(b, a) && a < b);
+    });
     if (listingBegan - stamp.modifiedNs < kSettledNs) {
-      const auto match = listing.entries.find(folded);
-      return match == listing.entries.end() ? name : match->second;
+      const std::string* match = listing.Match(name);
+      return match != nullptr ? *match : name;
     }
+    listing.entries.shrink_to_fit();
     found = listings_.emplace(directory, std::move(listing)).first;
   }
-  const auto match = found->second.entries.find(folded);
-  return match == found->second.entries.end() ? name : match->second;
+  const std::string* match = found->second.Match(name);
+  return match != nullptr ? *match : name;
 }
 
 std::string NameIndex::Resolve(const HostPath& path) {

@@ -113,11 +113,15 @@ class NameIndex {
     std::int64_t modifiedNs = 0;
     bool operator==(const Stamp&) const = default;
   };
-  /// Folded name to the entry that stands for it.
-  using Entries = std::unordered_map<std::string, std::string>;
+  /// A directory's entries in case-blind order, equal names in byte order:
+  /// the first entry equal to a name is the one that stands for it. (A
+  /// sorted list costs a third of the memory of a hash map.)
   struct Listing {
     Stamp stamp;
-    Entries entries;
+    std::vector<std::string> entries;
+
+    /// The entry that stands for name, or nothing.
+    const std::string* Match(std::string_view name) const;
   };
 
   std::string MatchingEntry(const std::string& directory, const std::string& name);
