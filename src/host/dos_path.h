@@ -78,14 +78,14 @@ bool HasWildcard(std::string_view name);
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
 /// Case-blind names on the host. A directory that a lookup had to list
-/// gets an index (folded name to the entry that the matching rule picks),
-/// kept for the run and used again while the directory's device, inode
-/// and modification time stay as they were, so the cost of a lookup does
-/// not grow with the directory, and an entry that another process creates,
-/// renames or removes is seen at once. A listing is kept only when the
-/// directory's modification time was at least kSettledNs older than the
-/// clock when the listing began: a change within the file system's time
-/// resolution would not show in the modification time.
+/// gets an index of its entries, kept for the run and used again while the
+/// directory's device, inode and modification time stay as they were (one
+/// stat before each use), so the cost of a lookup does not grow with the
+/// directory, and an entry that another process creates, renames or
+/// removes is seen at once. A listing is kept only when the directory's
+/// modification time was at least kSettledNs older than the clock when the
+/// listing began: a change within the file system's time resolution would
+/// not show in the modification time.
 class NameIndex {
  public:
   /// Nanoseconds since the epoch, on the clock that file times use.
@@ -114,8 +114,8 @@ class NameIndex {
     bool operator==(const Stamp&) const = default;
   };
   /// A directory's entries in case-blind order, equal names in byte order:
-  /// the first entry equal to a name is the one that stands for it. (A
-  /// sorted list costs a third of the memory of a hash map.)
+  /// the first entry equal to a name is the one that stands for it. A
+  /// sorted list takes a third of the memory of a hash map.
   struct Listing {
     Stamp stamp;
     std::vector<std::string> entries;
