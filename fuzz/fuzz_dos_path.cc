@@ -58,9 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(!component.empty());
       FUZZ_CHECK(component.find_first_of("\\/") == std::string::npos);
     }
-    const std::string resolved = host::ResolveCaseBlind(*translated);
+    // A path on a drive stays below the drive's root, whatever its "..".
+    const std::string joined = translated->Joined();
+    if (path.size() >= 2 && path[1] == ':' && (path[0] == 'C' || path[0] == 'c')) {
+      FUZZ_CHECK(joined.starts_with(drives.roots['C' - 'A']));
+    }
+    static host::NameIndex names;
+    const std::string resolved = names.Resolve(*translated);
     FUZZ_CHECK(resolved.starts_with(translated->base));
-    host::FindEntry(*translated);
+    names.Find(*translated);
   }
   const std::string full = host::FullDosPath(path, drives);
   const bool plainRelative = !path.empty() && path.find(':') == std::string_view::npos &&

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <utility>
 
 namespace host {
 namespace {
@@ -60,8 +63,11 @@ std::vector<std::string> ComponentsBelow(std::string_view root, std::string_view
 }
 
 /// An absolute host directory without a trailing "/", symbolic links
-/// resolved when it exists.
+/// resolved when it exists; empty when it is relative and the current
+/// directory is lost.
 std::string NormalizeDirectory(const std::string& directory, const std::string& current) {
+  // A relative one needs the current directory, resolved or not.
+  if (directory.front() != '/' && current.empty()) return "";
   char resolved[PATH_MAX];
   if (realpath(directory.c_str(), resolved) != nullptr) return resolved;
   std::string absolute = directory.front() == '/' ? directory : JoinHost(current, directory);
@@ -104,19 +110,21 @@ using DirectoryStream = std::unique_ptr<DIR, CloseDirectory>;
 
 DirectoryStream OpenDirectory(const std::string& directory) { return DirectoryStream(opendir(directory.c_str())); }
 
-/// The entry of directory that stands for name: see ResolveCaseBlind.
-std::string MatchingEntry(const std::string& directory, const std::string& name) {
-  if (name == "." || name == ".." || EntryExists(JoinHost(directory, name))) return name;
-  DirectoryStream stream = OpenDirectory(directory);
-  if (!stream) return name;
-  std::optional<std::string> first;
-  while (const dirent* entry = readdir(stream.get())) {
-    const std::string_view candidate = entry->d_name;
-    if (SameNameIgnoringCase(candidate, name) && (!first || candidate < *first)) {
-      first = std::string(candidate);
-    }
-  }
-  return first.value_or(name);
+/// Orders names with a to z folded to upper case, bytes unsigned.
+bool FoldedLess(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(UpperCase(x)) < static_cast<unsigned char>(UpperCase(y));
+  });
+}
+
+std::int64_t Nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+std::int64_t RealClock() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
 }
 
 bool MatchesFrom(std::string_view pattern, std::string_view name) {
@@ -145,6 +153,7 @@ bool MatchesFrom(std::string_view pattern, std::string_view name) {
 
 std::optional<char> DriveMap::CurrentDrive() const {
   std::optional<char> current;
+  if (currentDirectory.empty()) return current;
   std::size_t longest = 0;
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const std::string& root = roots[i];
@@ -160,7 +169,7 @@ std::optional<char> DriveMap::CurrentDrive() const {
 DriveMap DriveMapFromEnvironment(const EnvironmentLookup& environment) {
   DriveMap drives;
   char current[PATH_MAX];
-  if (getcwd(current, sizeof current) != nullptr) drives.currentDirectory = current;
+  drives.currentDirectory = getcwd(current, sizeof current) != nullptr ? current : "";
   for (std::size_t i = 0; i < drives.roots.size(); ++i) {
     const std::string name = std::string("DOSDRIVE_") + static_cast<char>('A' + i);
     const std::optional<std::string> value = environment(name);
@@ -175,27 +184,52 @@ std::string HostPath::Joined() const {
   return joined;
 }
 
+std::optional<char> UnmappedDrive(std::string_view dosPath, const DriveMap& drives) {
+  const std::optional<char> letter = DriveLetter(dosPath);
+  if (letter && drives.roots[*letter - 'A'].empty()) return letter;
+  return std::nullopt;
+}
+
 std::optional<HostPath> TranslateDosPath(std::string_view dosPath, const DriveMap& drives) {
   HostPath path;
+  if (dosPath.starts_with('/')) {
+    path.base = "/";
+    AppendComponents(dosPath, path.components);
+    return path;
+  }
+  const bool lost = drives.currentDirectory.empty();
+  const std::optional<char> current = drives.CurrentDrive();
+  std::optional<char> drive = current;
+  std::string_view rest = dosPath;
   if (const std::optional<char> letter = DriveLetter(dosPath)) {
-    const std::string& root = drives.roots[*letter - 'A'];
-    if (root.empty()) return std::nullopt;
-    const std::string_view rest = dosPath.substr(2);
-    // "X:name" goes on from the current directory when X holds it.
-    const bool fromCurrent = (rest.empty() || !IsSeparator(rest.front())) && drives.CurrentDrive() == letter;
-    path.base = fromCurrent ? drives.currentDirectory : root;
+    if (UnmappedDrive(dosPath, drives)) return std::nullopt;
+    drive = letter;
+    rest = dosPath.substr(2);
+  }
+  const bool fromRoot = !rest.empty() && IsSeparator(rest.front());
+  // Without a current directory, neither the current drive nor the
+  // directory on it is known.
+  if (lost && !(drive && fromRoot)) return std::nullopt;
+  if (!drive) {
+    // A host directory that no drive holds: the host's own meaning.
+    path.base = fromRoot ? "/" : drives.currentDirectory;
     AppendComponents(rest, path.components);
     return path;
   }
-  if (dosPath.starts_with('\\')) {
-    const std::optional<char> current = drives.CurrentDrive();
-    path.base = current ? drives.roots[*current - 'A'] : "/";
-  } else if (dosPath.starts_with('/')) {
-    path.base = "/";
-  } else {
-    path.base = drives.currentDirectory;
-  }
-  AppendComponents(dosPath, path.components);
+  const std::string& root = drives.roots[*drive - 'A'];
+  // "X:name" goes on from the current directory when X holds it.
+  const std::vector<std::string> start =
+      !fromRoot && drive == current ? ComponentsBelow(root, drives.currentDirectory) : std::vector<std::string>{};
+  std::vector<std::string> components = start;
+  AppendComponents(rest, components);
+  components = Simplified(components);
+  // The base is the deepest directory of the start that the path keeps, so
+  // its components are not looked up again.
+  std::size_t kept = 0;
+  while (kept < start.size() && kept < components.size() && components[kept] == start[kept]) ++kept;
+  path.base = root;
+  for (std::size_t i = 0; i < kept; ++i) path.base = JoinHost(path.base, start[i]);
+  path.components.assign(components.begin() + static_cast<std::ptrdiff_t>(kept), components.end());
   return path;
 }
 
@@ -205,7 +239,7 @@ bool IsAbsoluteDosPath(std::string_view dosPath) {
 }
 
 std::string FullDosPath(std::string_view dosPath, const DriveMap& drives) {
-  if (IsAbsoluteDosPath(dosPath)) return std::string(dosPath);
+  if (IsAbsoluteDosPath(dosPath) || drives.currentDirectory.empty()) return std::string(dosPath);
   const std::optional<char> current = drives.CurrentDrive();
   std::optional<char> drive = current;
   std::string_view name = dosPath;
@@ -241,7 +275,47 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
          MatchesFrom(pattern.substr(0, pattern.size() - 2), name);
 }
 
-std::string ResolveCaseBlind(const HostPath& path) {
+NameIndex::NameIndex() : NameIndex(RealClock) {}
+
+NameIndex::NameIndex(Clock clock) : clock_(std::move(clock)) {}
+
+const std::string* NameIndex::Listing::Match(std::string_view name) const {
+  const auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                      [](const std::string& entry, std::string_view key) { return FoldedLess(entry, key); });
+  return found != entries.end() && SameNameIgnoringCase(*found, name) ? &*found : nullptr;
+}
+
+std::string NameIndex::MatchingEntry(const std::string& directory, const std::string& name) {
+  if (name == "." || name == ".." || EntryExists(JoinHost(directory, name))) return name;
+  struct stat status;
+  if (stat(directory.c_str(), &status) != 0) {
+    listings_.erase(directory);
+    return name;
+  }
+  const Stamp stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim)};
+  auto found = listings_.find(directory);
+  if (found == listings_.end() || found->second.stamp != stamp) {
+    if (found != listings_.end()) listings_.erase(found);
+    const std::int64_t listingBegan = clock_();
+    DirectoryStream stream = OpenDirectory(directory);
+    if (!stream) return name;
+    Listing listing{stamp, {}};
+    while (const dirent* entry = readdir(stream.get())) listing.entries.emplace_back(entry->d_name);
+    std::sort(listing.entries.begin(), listing.entries.end(), [](const std::string& a, const std::string& b) {
+      return FoldedLess(a, b) || (!FoldedLess(b, a) && a < b);
+    });
+    if (listingBegan - stamp.modifiedNs < kSettledNs) {
+      const std::string* match = listing.Match(name);
+      return match != nullptr ? *match : name;
+    }
+    listing.entries.shrink_to_fit();
+    found = listings_.emplace(directory, std::move(listing)).first;
+  }
+  const std::string* match = found->second.Match(name);
+  return match != nullptr ? *match : name;
+}
+
+std::string NameIndex::Resolve(const HostPath& path) {
   std::string resolved = path.base;
   for (const std::string& component : path.components) {
     resolved = JoinHost(resolved, MatchingEntry(resolved, component));
@@ -249,14 +323,14 @@ std::string ResolveCaseBlind(const HostPath& path) {
   return resolved;
 }
 
-bool FindEntry(const HostPath& path) {
+bool NameIndex::Find(const HostPath& path) {
   // A root is no directory entry, so a path without components finds nothing.
   if (path.components.empty()) return false;
   const std::string& last = path.components.back();
-  if (!HasWildcard(last)) return EntryExists(ResolveCaseBlind(path));
+  if (!HasWildcard(last)) return EntryExists(Resolve(path));
   HostPath directory = path;
   directory.components.pop_back();
-  DirectoryStream stream = OpenDirectory(ResolveCaseBlind(directory));
+  DirectoryStream stream = OpenDirectory(Resolve(directory));
   if (!stream) return false;
   while (const dirent* entry = readdir(stream.get())) {
     const std::string_view candidate = entry->d_name;

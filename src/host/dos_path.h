@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/codepage.h"
@@ -18,6 +21,8 @@ namespace host {
 struct DriveMap {
   /// Indexed by letter - 'A'; an empty root is a drive with no files.
   std::array<std::string, 26> roots;
+  /// Empty when the current directory is lost (removed): then no path
+  /// that depends on it names a file.
   std::string currentDirectory = "/";
 
   /// The mapped drive whose root holds the current directory (the longest
@@ -29,6 +34,10 @@ struct DriveMap {
 /// counts as unset) and the process's current directory.
 DriveMap DriveMapFromEnvironment(const EnvironmentLookup& environment);
 
+/// The drive letter, in upper case, of a path that names a drive with no
+/// mapping.
+std::optional<char> UnmappedDrive(std::string_view dosPath, const DriveMap& drives);
+
 /// A DOS path laid onto the host: a host directory taken as it is, and the
 /// components below it still in their DOS spelling.
 struct HostPath {
@@ -39,8 +48,12 @@ struct HostPath {
   std::string Joined() const;
 };
 
-/// Reads a DOS path against the drive map; nothing when it names a drive
-/// that has no mapping.
+/// Reads a DOS path against the drive map. On a drive, "." is passed over
+/// and ".." never climbs above the drive's root, as on DOS; a path that
+/// starts with "/" is a host path and keeps the host's meaning of "..", as
+/// does a relative one when no drive holds the current directory. Nothing
+/// when the path names a drive that has no mapping, or depends on a
+/// current directory that is lost.
 std::optional<HostPath> TranslateDosPath(std::string_view dosPath, const DriveMap& drives);
 
 /// True for a path that starts at a root: "\", "/", or "X:" followed by a
@@ -50,8 +63,8 @@ bool IsAbsoluteDosPath(std::string_view dosPath);
 /// The full name of a relative DOS path: "X:\" and the directories from
 /// the drive's root down, joined with backslashes, with "." and ".."
 /// worked out; the host's absolute path when no drive holds the current
-/// directory. Absolute paths, and names on unmapped drives, come back
-/// unchanged.
+/// directory. Absolute paths, names on unmapped drives and every name
+/// while the current directory is lost come back unchanged.
 std::string FullDosPath(std::string_view dosPath, const DriveMap& drives);
 
 /// Equal when a to z are folded to upper case.
@@ -64,14 +77,58 @@ bool HasWildcard(std::string_view name);
 /// extension, so "*.*" matches every name.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
-/// The host path of an existing entry or of the name to create: each
-/// component is the directory entry that matches it (exact spelling first,
-/// else the first in byte order that is equal with a to z folded), or the
-/// component as spelled when none does.
-std::string ResolveCaseBlind(const HostPath& path);
+/// Case-blind names on the host. A directory that a lookup had to list
+/// gets an index of its entries, kept for the run and used again while the
+/// directory's device, inode and modification time stay as they were (one
+/// stat before each use), so the cost of a lookup does not grow with the
+/// directory, and an entry that another process creates, renames or
+/// removes is seen at once. A listing is kept only when the directory's
+/// modification time was at least kSettledNs older than the clock when the
+/// listing began: a change within the file system's time resolution would
+/// not show in the modification time.
+class NameIndex {
+ public:
+  /// Nanoseconds since the epoch, on the clock that file times use.
+  using Clock = std::function<std::int64_t()>;
+  static constexpr std::int64_t kSettledNs = 2'000'000'000;
 
-/// True when an entry of any kind matches the path; the last component
-/// may hold wildcards. An empty path matches nothing.
-bool FindEntry(const HostPath& path);
+  NameIndex();
+  explicit NameIndex(Clock clock);
+
+  /// The host path of an existing entry or of the name to create: each
+  /// component is the directory entry that matches it (exact spelling
+  /// first, else the first in byte order that is equal with a to z
+  /// folded), or the component as spelled when none does.
+  std::string Resolve(const HostPath& path);
+
+  /// True when an entry of any kind matches the path; the last component
+  /// may hold wildcards. An empty path matches nothing.
+  bool Find(const HostPath& path);
+
+ private:
+  /// What tells that a directory changed.
+  struct Stamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  /// A directory's entries in case-blind order, equal names in byte order:
+  /// the first entry equal to a name is the one that stands for it. A
+  /// sorted list takes a third of the memory of a hash map.
+  struct Listing {
+    Stamp stamp;
+    std::vector<std::string> entries;
+
+    /// The entry that stands for name, or nothing.
+    const std::string* Match(std::string_view name) const;
+  };
+
+  std::string MatchingEntry(const std::string& directory, const std::string& name);
+
+  Clock clock_;
+  /// By the directory's host path.
+  std::unordered_map<std::string, Listing> listings_;
+};
 
 }  // namespace host

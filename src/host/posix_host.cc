@@ -459,8 +459,14 @@ PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls) : calls_(calls) 
   // A closed pipe is then an error number of the write, not the end.
   signal(SIGPIPE, SIG_IGN);
 
+  if (argc > 0) {
+    const std::string_view invoked = argv[0];
+    programName_ = invoked.substr(invoked.find_last_of('/') + 1);
+    for (char& c : programName_) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
   const bool utf8 = ConsoleCharset() == Charset::kUtf8;
   for (int i = 1; i < argc; ++i) parameters_.push_back(utf8 ? Utf8ToCp437(argv[i]) : std::string(argv[i]));
+  drives_ = DriveMapFromEnvironment([this](std::string_view name) { return Environment(name); });
 }
 
 PosixHost::~PosixHost() {
@@ -495,22 +501,32 @@ DateTime PosixHost::Now() {
 
 // --- Names ---------------------------------------------------------------
 
-DriveMap PosixHost::Drives() {
-  return DriveMapFromEnvironment([this](std::string_view name) { return Environment(name); });
+std::optional<HostPath> PosixHost::Translate(std::string_view dosPath) {
+  if (const std::optional<char> letter = UnmappedDrive(dosPath, drives_)) {
+    if (!std::exchange(unmappedTold_[*letter - 'A'], true)) {
+      const std::string drive(1, *letter);
+      const std::string message = programName_ + ": drive " + drive + ": is not mapped; set DOSDRIVE_" + drive +
+                                  " to the directory that serves it\n";
+      // Only a hint beside the program's own output: a failure changes nothing.
+      std::size_t stored = 0;
+      WriteFully(calls_, STDERR_FILENO, message.data(), message.size(), stored);
+    }
+  }
+  return TranslateDosPath(dosPath, drives_);
 }
 
 std::optional<std::string> PosixHost::HostName(std::string_view dosPath) {
-  const std::optional<HostPath> path = TranslateDosPath(dosPath, Drives());
+  const std::optional<HostPath> path = Translate(dosPath);
   if (!path) return std::nullopt;
-  return ResolveCaseBlind(*path);
+  return names_.Resolve(*path);
 }
 
 bool PosixHost::FindFirst(std::string_view dosPath) {
-  const std::optional<HostPath> path = TranslateDosPath(dosPath, Drives());
-  return path && FindEntry(*path);
+  const std::optional<HostPath> path = Translate(dosPath);
+  return path && names_.Find(*path);
 }
 
-std::string PosixHost::FullPath(std::string_view dosPath) { return FullDosPath(dosPath, Drives()); }
+std::string PosixHost::FullPath(std::string_view dosPath) { return FullDosPath(dosPath, drives_); }
 
 // --- Files ---------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // names, host errors as DOS error numbers, the terminal as the console.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,7 +50,9 @@ class PosixHost : public Host {
  public:
   /// First opens each closed standard descriptor on /dev/null, then takes
   /// the command line, installs the Ctrl-C handler and ignores SIGPIPE.
-  /// The environment is read where it is used.
+  /// The drive map and the current directory are worked out here, once for
+  /// the run: nothing in the programs changes either. The rest of the
+  /// environment is read where it is used.
   PosixHost(int argc, char** argv, SystemCalls& calls = RealSystemCalls());
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
@@ -107,10 +110,11 @@ class PosixHost : public Host {
                    std::size_t size, DosError& error);
   void DropWindow(OpenFile& open);
 
-  /// The drive mapping and current directory, as they are now.
-  DriveMap Drives();
-  /// The host name of a DOS path, case-blind resolved; nothing when its
-  /// drive has no mapping.
+  /// The DOS path laid onto the host; nothing when it names no file. The
+  /// first use of each drive without a mapping is told on standard error.
+  std::optional<HostPath> Translate(std::string_view dosPath);
+  /// The host name of a DOS path, case-blind resolved; nothing when it
+  /// names no file.
   std::optional<std::string> HostName(std::string_view dosPath);
   /// What an opener does with a new descriptor before handing it out:
   /// whether it is a regular file, and its length.
@@ -122,7 +126,13 @@ class PosixHost : public Host {
   OpenFile* Find(FileHandle file);
 
   SystemCalls& calls_;
+  /// The base name of argv[0] in lower case, for messages on standard error.
+  std::string programName_;
   std::vector<std::string> parameters_;
+  DriveMap drives_;
+  NameIndex names_;
+  /// The drives without a mapping that were already told, by letter - 'A'.
+  std::array<bool, 26> unmappedTold_{};
   std::map<FileHandle, OpenFile> files_;
 };
 

@@ -977,4 +977,52 @@ TEST(Bbsdiag, NodeFromUserOn) {
   }
 }
 
+// --- Paths on the drive ----------------------------------------------------------
+
+TEST(Bbsdiag, ALogNameThatClimbsStaysOnItsDrive) {
+  // Drive D: lies two levels down, so that climbing past its root would
+  // land in the test's own directory, as "outside/x.log".
+  boardgen::Config config = StandardConfig();
+  config.logFileName = "..\\..\\..\\outside\\x.log";
+  Check({.name = "three levels up from D:\\WORK and from D:\\RA",
+         .prepare =
+             [&](Board& b) {
+               b.env["DOSDRIVE_D"] = b.Host("top/d");
+               boardgen::WriteBoard(b.Host("top/d/RA"), b.Host("top/d/RA/FDB"), config, {kEmptyHeaderArea});
+               b.Write("top/d/RA/MODEM.RA", boardgen::StatusRecord(boardgen::FileKind::kModem));
+               b.MakeDirectory("top/d/WORK");
+               b.MakeDirectory("top/d/outside");
+               b.MakeDirectory("outside");
+               b.cwd = b.Host("top/d/WORK");
+             },
+         .console = kWorking,
+         .report = Report(kEmptyHeaderBody, config),
+         .reportPath = "top/d/WORK/BBSDIAG.TXT",
+         .logPath = "top/d/outside/x.log",
+         .log = [](const Stamp& s) { return Dated(s, "00", kCreated) + kSeparator + Dated(s, "00", kAreaEmpty); }});
+}
+
+TEST(Bbsdiag, ARemovedCurrentDirectoryNamesNoFile) {
+  // The report is named relative to the current directory: with that gone,
+  // its creation fails with "path not found", and nothing is written
+  // anywhere else (such as the host's root).
+  Board board;
+  board.WriteStandard({kEmptyHeaderArea});
+  board.MakeDirectory("d/WORK/GONE");
+  const support::Tree before = support::Snapshot(board.Root());
+  const bool rootReportBefore = std::filesystem::exists("/BBSDIAG.TXT");
+  const support::RunResult result =
+      support::RunProgram("/bin/sh", {"-c", "/bin/rmdir \"$(pwd)\" && exec \"$0\"", BBSDIAG_EXE}, board.env,
+                          board.Host("d/WORK/GONE"), "");
+  const bool rootReportAfter = std::filesystem::exists("/BBSDIAG.TXT");
+  if (rootReportAfter && !rootReportBefore) std::filesystem::remove("/BBSDIAG.TXT");
+  EXPECT_FALSE(rootReportAfter && !rootReportBefore) << "a report was created in /";
+  EXPECT_EQ(MaskPlace(result.out), RuntimeError(3));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, 3);
+  support::Tree expected = before;
+  expected.erase("d/WORK/GONE");
+  EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(board.Root())));
+}
+
 }  // namespace

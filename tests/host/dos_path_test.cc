@@ -1,10 +1,17 @@
 #include "host/dos_path.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -47,7 +54,20 @@ TEST(TranslateDosPath, Cases) {
       {"/", "/"},
       // Relative names go on from the current directory.
       {"config.ra", "/srv/bbs/d/work/config.ra"},
-      {"sub\\..\\x", "/srv/bbs/d/work/sub/../x"},
+      {"sub\\..\\x", "/srv/bbs/d/work/x"},
+      // On a drive "." is passed over and ".." stops at the drive's root.
+      {".\\a\\.\\b", "/srv/bbs/d/work/a/b"},
+      {"..\\..\\..\\outside\\x.log", "/srv/bbs/d/outside/x.log"},
+      {"..\\work\\x", "/srv/bbs/d/work/x"},
+      {"..", "/srv/bbs/d"},
+      {"D:\\..\\..\\outside\\", "/srv/bbs/d/outside"},
+      {"D:\\RA\\..\\..\\HDR", "/srv/bbs/d/HDR"},
+      {"D:..\\..\\x", "/srv/bbs/d/x"},
+      {"E:..\\x", "/srv/bbs/e/x"},
+      {"\\..\\x", "/srv/bbs/d/x"},
+      {"C:\\..\\x", "/srv/x"},
+      // A host path keeps the host's "..".
+      {"/srv/bbs/d/../x", "/srv/bbs/d/../x"},
       {"", "/srv/bbs/d/work"},
       // "X:name": from the current directory on the current drive, else from X's root.
       {"D:log.txt", "/srv/bbs/d/work/log.txt"},
@@ -72,6 +92,64 @@ TEST(TranslateDosPath, ComponentsStayInDosSpellingBelowTheDrive) {
   ASSERT_TRUE(path);
   EXPECT_EQ(path->base, "/srv/bbs/d");
   EXPECT_EQ(path->components, (std::vector<std::string>{"Ra", "hdr", "FDB1.HDR"}));
+}
+
+TEST(TranslateDosPath, TheBaseIsTheDeepestDirectoryOfTheCurrentOneThatThePathKeeps) {
+  const struct {
+    std::string dosPath;
+    std::string base;
+    std::vector<std::string> components;
+  } cases[] = {
+      {"Ra\\x", "/srv/bbs/d/work/deep", {"Ra", "x"}},
+      {"..\\deep\\Ra", "/srv/bbs/d/work/deep", {"Ra"}},
+      {"..\\other\\x", "/srv/bbs/d/work", {"other", "x"}},
+      {"..\\..\\x", "/srv/bbs/d", {"x"}},
+      {"D:\\work\\x", "/srv/bbs/d", {"work", "x"}},
+  };
+  const DriveMap drives = BoardDrives("/srv/bbs/d/work/deep");
+  for (const auto& c : cases) {
+    const std::optional<HostPath> path = TranslateDosPath(c.dosPath, drives);
+    ASSERT_TRUE(path) << c.dosPath;
+    EXPECT_EQ(path->base, c.base) << c.dosPath;
+    EXPECT_EQ(path->components, c.components) << c.dosPath;
+  }
+}
+
+TEST(TranslateDosPath, ALostCurrentDirectoryNamesNothing) {
+  const struct {
+    std::string dosPath;
+    std::optional<std::string> hostPath;
+  } cases[] = {
+      {"BBSDIAG.TXT", std::nullopt},
+      {"..\\x", std::nullopt},
+      {"", std::nullopt},
+      {"\\RA\\CONFIG.RA", std::nullopt},  // the current drive is not known either
+      {"D:RA.LOG", std::nullopt},
+      {"D:\\RA\\CONFIG.RA", "/srv/bbs/d/RA/CONFIG.RA"},
+      {"/srv/bbs/ra/config.ra", "/srv/bbs/ra/config.ra"},
+  };
+  const DriveMap drives = BoardDrives("");
+  for (const auto& c : cases) {
+    const std::optional<HostPath> path = TranslateDosPath(c.dosPath, drives);
+    ASSERT_EQ(path.has_value(), c.hostPath.has_value()) << c.dosPath;
+    if (path) {
+      EXPECT_EQ(path->Joined(), *c.hostPath) << c.dosPath;
+    }
+  }
+  EXPECT_EQ(drives.CurrentDrive(), std::nullopt);
+  EXPECT_EQ(FullDosPath("ra.log", drives), "ra.log");
+  EXPECT_EQ(FullDosPath("D:ra.log", drives), "D:ra.log");
+}
+
+TEST(UnmappedDrive, Cases) {
+  const struct {
+    std::string dosPath;
+    std::optional<char> drive;
+  } cases[] = {
+      {"F:\\x.dat", 'F'}, {"f:x.dat", 'F'}, {"F:", 'F'},          {"D:\\x", std::nullopt},
+      {"x.dat", std::nullopt}, {"\\x", std::nullopt}, {"/x", std::nullopt}, {"1:x", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnmappedDrive(c.dosPath, BoardDrives()), c.drive) << c.dosPath;
 }
 
 TEST(TranslateDosPath, BackslashWithoutCurrentDriveIsTheHostRoot) {
@@ -213,7 +291,7 @@ TEST_F(ResolveTest, Cases) {
   };
   for (const auto& c : cases) {
     const std::string expected = c.expected.empty() ? dir_.path() : dir_ / c.expected;
-    EXPECT_EQ(ResolveCaseBlind(Path(c.components)), expected) << c.expected;
+    EXPECT_EQ(NameIndex().Resolve(Path(c.components)), expected) << c.expected;
   }
 }
 
@@ -237,7 +315,145 @@ TEST_F(ResolveTest, FindEntry) {
   for (const auto& c : cases) {
     std::string shown;
     for (const auto& component : c.components) shown += "\\" + component;
-    EXPECT_EQ(FindEntry(Path(c.components)), c.found) << shown;
+    EXPECT_EQ(NameIndex().Find(Path(c.components)), c.found) << shown;
+  }
+}
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+std::int64_t WallClockNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * kSecond + now.tv_nsec;
+}
+
+/// Gives a directory a modification time, in nanoseconds since the epoch.
+void SetModified(const std::string& hostPath, std::int64_t ns) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(ns / kSecond), static_cast<long>(ns % kSecond)}};
+  ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), times, 0), 0) << hostPath;
+}
+
+/// Runs change in a child process, as another node of the board would.
+void InAnotherProcess(const std::function<bool()>& change) {
+  const pid_t child = fork();
+  if (child == 0) _exit(change() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The index of a listed directory, with a clock the test sets.
+class NameIndexTest : public ::testing::Test {
+ protected:
+  /// A time well in the past, with nanoseconds.
+  static constexpr std::int64_t kListed = 1'600'000'000 * kSecond + 123'456'789;
+
+  void SetUp() override { support::WriteFileBytes(dir_ / "HDR/Fdb1.hdr", "mixed"); }
+
+  std::string Lookup(const std::string& name) {
+    const std::string resolved = index_.Resolve(HostPath{dir_ / "HDR", {name}});
+    return resolved.substr(resolved.find_last_of('/') + 1);
+  }
+
+  support::TempDir dir_;
+  std::int64_t now_ = kListed + 10 * kSecond;
+  NameIndex index_{[this] { return now_; }};
+};
+
+TEST_F(NameIndexTest, AListingIsUsedAgainWhileTheDirectoryLooksUnchanged) {
+  SetModified(dir_ / "HDR", kListed);
+  EXPECT_EQ(Lookup("fdb1.hdr"), "Fdb1.hdr");
+  // A new variant that sorts first, hidden from the stamp: the index answers.
+  support::WriteFileBytes(dir_ / "HDR/FDB1.HDR", "upper");
+  SetModified(dir_ / "HDR", kListed);
+  EXPECT_EQ(Lookup("fdb1.hdr"), "Fdb1.hdr");
+  EXPECT_EQ(Lookup("fdb2.hdr"), "fdb2.hdr");
+  // The exact spelling still comes first.
+  EXPECT_EQ(Lookup("FDB1.HDR"), "FDB1.HDR");
+  // A nanosecond is a change.
+  SetModified(dir_ / "HDR", kListed + 1);
+  EXPECT_EQ(Lookup("fdb1.hdr"), "FDB1.HDR");
+}
+
+TEST_F(NameIndexTest, AListingIsKeptOnlyWhenTheDirectoryHadSettledForTwoSeconds) {
+  const struct {
+    std::int64_t clockAfterChange;
+    bool kept;
+  } cases[] = {
+      {0, false},
+      {1, false},
+      {2 * kSecond - 1, false},
+      {-kSecond, false},  // a time ahead of the clock
+      {2 * kSecond, true},
+      {3600 * kSecond, true},
+  };
+  for (const auto& c : cases) {
+    std::remove((dir_ / "HDR/FDB1.HDR").c_str());
+    NameIndex index([&] { return kListed + c.clockAfterChange; });
+    SetModified(dir_ / "HDR", kListed);
+    EXPECT_EQ(index.Resolve(HostPath{dir_ / "HDR", {"fdb1.hdr"}}), dir_ / "HDR/Fdb1.hdr");
+    support::WriteFileBytes(dir_ / "HDR/FDB1.HDR", "upper");
+    SetModified(dir_ / "HDR", kListed);
+    EXPECT_EQ(index.Resolve(HostPath{dir_ / "HDR", {"fdb1.hdr"}}), dir_ / (c.kept ? "HDR/Fdb1.hdr" : "HDR/FDB1.HDR"))
+        << c.clockAfterChange;
+  }
+}
+
+TEST_F(NameIndexTest, TheMatchingRuleIsTheSameWithAnIndex) {
+  for (const char* name : {"CONFIG.RA", "config.ra", "Config.Ra", "FILES.RA", "files.ra.bak"}) {
+    support::WriteFileBytes(dir_ / ("HDR/" + std::string(name)), name);
+  }
+  const struct {
+    std::string spelled;
+    std::string expected;
+  } cases[] = {
+      {"config.ra", "config.ra"},  // the exact spelling wins
+      {"Config.Ra", "Config.Ra"},  {"CONFIG.RA", "CONFIG.RA"},
+      {"cONFIG.rA", "CONFIG.RA"},  // else the first in byte order
+      {"files.ra", "FILES.RA"},    {"FDB1.HDR", "Fdb1.hdr"},
+      {"FILES.RA.BAK", "files.ra.bak"}, {"none.ra", "none.ra"},
+  };
+  for (const std::int64_t settled : {std::int64_t{0}, 10 * kSecond}) {
+    now_ = kListed + settled;
+    SetModified(dir_ / "HDR", kListed);
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& c : cases) EXPECT_EQ(Lookup(c.spelled), c.expected) << c.spelled << " settled " << settled;
+    }
+  }
+}
+
+TEST(NameIndex, ChangesOfAnotherProcessAreSeenAtOnce) {
+  support::TempDir dir;
+  const std::string hdr = dir / "HDR";
+  support::WriteFileBytes(dir / "HDR/FDB1.HDR", "header");
+  NameIndex index;
+  const HostPath path{dir.path(), {"hdr", "fdb1.hdr"}};
+  const std::int64_t old = WallClockNow() - 100 * kSecond;
+  const struct {
+    const char* change;
+    std::function<bool()> act;
+    std::string expected;
+  } steps[] = {
+      {"rename", [&] { return rename((hdr + "/FDB1.HDR").c_str(), (hdr + "/Fdb1.Hdr").c_str()) == 0; },
+       "HDR/Fdb1.Hdr"},
+      {"create", [&] { return creat((hdr + "/FDB1.hdr").c_str(), 0644) >= 0; }, "HDR/FDB1.hdr"},
+      {"remove", [&] { return unlink((hdr + "/FDB1.hdr").c_str()) == 0 && unlink((hdr + "/Fdb1.Hdr").c_str()) == 0; },
+       "HDR/fdb1.hdr"},
+      {"replace the directory",
+       [&] {
+         return rename(hdr.c_str(), (dir / "OLD").c_str()) == 0 && mkdir(hdr.c_str(), 0755) == 0 &&
+                creat((hdr + "/FDB1.HDR").c_str(), 0644) >= 0;
+       },
+       "HDR/FDB1.HDR"},
+  };
+  for (const auto& step : steps) {
+    // Settled, so the lookup keeps its index of HDR.
+    SetModified(hdr, old);
+    index.Resolve(path);
+    InAnotherProcess(step.act);
+    if (std::string(step.change) == "replace the directory") SetModified(hdr, old);
+    EXPECT_EQ(index.Resolve(path), dir / step.expected) << step.change;
+    EXPECT_EQ(index.Find(path), step.expected != "HDR/fdb1.hdr") << step.change;
   }
 }
 

@@ -149,7 +149,9 @@ bool SameSettings(const termios& a, const termios& b) {
          a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
-/// A PosixHost in a fresh current directory, with no drive mapped.
+/// A PosixHost in a fresh current directory, with no drive mapped. The
+/// host takes the drive map and the current directory when it is made, so
+/// it is made at its first use, and again after either changes.
 class PosixHostTest : public ::testing::Test {
  protected:
   PosixHostTest() {
@@ -162,9 +164,20 @@ class PosixHostTest : public ::testing::Test {
   }
   ~PosixHostTest() override { EnterDirectory(savedDirectory_); }
 
-  static void EnterDirectory(const std::string& path) { ASSERT_EQ(chdir(path.c_str()), 0) << path; }
+  void EnterDirectory(const std::string& path) {
+    ASSERT_EQ(chdir(path.c_str()), 0) << path;
+    host_.reset();
+  }
 
-  void MapDrive(char letter, const std::string& hostDirectory) { drives_[letter - 'A']->Set(hostDirectory); }
+  void MapDrive(char letter, const std::string& hostDirectory) {
+    drives_[letter - 'A']->Set(hostDirectory);
+    host_.reset();
+  }
+
+  PosixHost& host() {
+    if (!host_) host_ = std::make_unique<PosixHost>(1, kNoParameters);
+    return *host_;
+  }
 
   /// The whole file read through the host from the position.
   std::string ReadRest(Host& host, FileHandle file) {
@@ -194,7 +207,7 @@ class PosixHostTest : public ::testing::Test {
   support::TempDir dir_;
   std::vector<std::unique_ptr<ScopedEnv>> drives_;
   std::string savedDirectory_;
-  PosixHost host_{1, kNoParameters};
+  std::unique_ptr<PosixHost> host_;
 };
 
 TEST(DosErrorFromHost, Table) {
@@ -278,10 +291,10 @@ TEST_F(PosixHostTest, OpenResults) {
   };
   for (const auto& c : cases) {
     FileHandle file = kNoFile;
-    const DosError error = OpenWith(host_, c.opener, c.dosPath, file);
+    const DosError error = OpenWith(host(), c.opener, c.dosPath, file);
     EXPECT_EQ(error, c.expected) << c.dosPath << " opener " << static_cast<int>(c.opener);
     if (error == dos_error::kNone) {
-      EXPECT_EQ(host_.Close(file), dos_error::kNone);
+      EXPECT_EQ(host().Close(file), dos_error::kNone);
     } else {
       EXPECT_EQ(file, kNoFile) << c.dosPath;
     }
@@ -360,10 +373,10 @@ TEST_F(PosixHostTest, OpensNeverWait) {
                                                    {Opener::kCreateNew, dos_error::kFileExists}};
     for (const auto& [opener, expected] : openers) {
       FileHandle file = kNoFile;
-      EXPECT_EQ(OpenWith(host_, opener, c.dosPath, file), expected)
+      EXPECT_EQ(OpenWith(host(), opener, c.dosPath, file), expected)
           << c.dosPath << " opener " << static_cast<int>(opener);
       if (file != kNoFile) {
-        EXPECT_EQ(host_.Close(file), dos_error::kNone);
+        EXPECT_EQ(host().Close(file), dos_error::kNone);
       }
     }
   }
@@ -371,11 +384,11 @@ TEST_F(PosixHostTest, OpensNeverWait) {
   EXPECT_EQ(pty.Drain(50ms), "");     // nothing reached the terminal
 
   FileHandle file = kNoFile;
-  ASSERT_EQ(host_.OpenRead("null.def", file), dos_error::kNone);
+  ASSERT_EQ(host().OpenRead("null.def", file), dos_error::kNone);
   TextLine line;
-  EXPECT_EQ(ReadWholeLine(host_, file, line), dos_error::kNone);
+  EXPECT_EQ(ReadWholeLine(host(), file, line), dos_error::kNone);
   EXPECT_TRUE(line.atEnd);
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
 }
 
 /// Runs body in a child process and returns its exit code (-1 when a
@@ -446,15 +459,15 @@ TEST_F(PosixHostTest, DrivesAndCaseBlindNames) {
   WriteFileBytes(dir_ / "bbs/RA/hdr/FDB1.HDR", "header");
   MapDrive('D', dir_ / "bbs");
   FileHandle file = kNoFile;
-  ASSERT_EQ(host_.OpenRead("d:\\ra\\config.ra", file), dos_error::kNone);
-  EXPECT_EQ(ReadRest(host_, file), "config");
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
-  ASSERT_EQ(host_.OpenReadWrite("D:/Ra//HDR\\fdb1.hdr", file), dos_error::kNone);
-  EXPECT_EQ(ReadRest(host_, file), "header");
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  ASSERT_EQ(host().OpenRead("d:\\ra\\config.ra", file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(host(), file), "config");
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  ASSERT_EQ(host().OpenReadWrite("D:/Ra//HDR\\fdb1.hdr", file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(host(), file), "header");
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
   // A host path works as well, its components still matched case-blind.
-  ASSERT_EQ(host_.OpenRead(dir_.path() + "\\BBS\\ra\\Config.Ra", file), dos_error::kNone);
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  ASSERT_EQ(host().OpenRead(dir_.path() + "\\BBS\\ra\\Config.Ra", file), dos_error::kNone);
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
 
   const struct {
     std::string dosPath;
@@ -464,7 +477,7 @@ TEST_F(PosixHostTest, DrivesAndCaseBlindNames) {
       {"D:\\RA\\HDR", true},       {"D:\\RA\\HDR\\*.BAK", false}, {"D:\\RA\\FILES.RA", false},
       {"E:\\RA\\CONFIG.RA", false}, {"D:\\NONE\\*.*", false},    {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(host_.FindFirst(c.dosPath), c.found) << c.dosPath;
+  for (const auto& c : cases) EXPECT_EQ(host().FindFirst(c.dosPath), c.found) << c.dosPath;
 }
 
 TEST_F(PosixHostTest, LongPathsAreNotCut) {
@@ -473,11 +486,58 @@ TEST_F(PosixHostTest, LongPathsAreNotCut) {
   MapDrive('D', dir_.path());
   const std::string dosPath = "D:\\" + directory + "\\" + directory + "\\fdb1.hdr";
   ASSERT_GT(dosPath.size(), 180u);
-  EXPECT_TRUE(host_.FindFirst(dosPath));
+  EXPECT_TRUE(host().FindFirst(dosPath));
   FileHandle file = kNoFile;
-  ASSERT_EQ(host_.OpenReadWrite(dosPath, file), dos_error::kNone);
-  EXPECT_EQ(ReadRest(host_, file), "header");
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  ASSERT_EQ(host().OpenReadWrite(dosPath, file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(host(), file), "header");
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
+}
+
+TEST_F(PosixHostTest, ALostCurrentDirectoryNamesNoFile) {
+  WriteFileBytes(dir_ / "bbs/RA/CONFIG.RA", "config");
+  ASSERT_EQ(mkdir((dir_ / "bbs/gone").c_str(), 0755), 0);
+  MapDrive('D', dir_ / "bbs");
+  EnterDirectory(dir_ / "bbs/gone");
+  ASSERT_EQ(rmdir((dir_ / "bbs/gone").c_str()), 0);
+  // Names the host's root would hold, were relative names read from there.
+  FileHandle file = kNoFile;
+  EXPECT_EQ(host().OpenRead("etc\\passwd", file), dos_error::kPathNotFound);
+  EXPECT_EQ(host().OpenRead("\\etc\\passwd", file), dos_error::kPathNotFound);
+  EXPECT_EQ(host().OpenRead("D:RA\\CONFIG.RA", file), dos_error::kPathNotFound);
+  EXPECT_EQ(file, kNoFile);
+  EXPECT_FALSE(host().FindFirst("etc"));
+  EXPECT_FALSE(host().FindFirst("\\etc"));
+  EXPECT_EQ(host().FullPath("ra.log"), "ra.log");
+  // Paths from a root still work.
+  EXPECT_TRUE(host().FindFirst("D:\\RA\\CONFIG.RA"));
+  EXPECT_TRUE(host().FindFirst(dir_ / "bbs/RA/config.ra"));
+}
+
+TEST_F(PosixHostTest, EachUnmappedDriveIsNamedOnceOnStandardError) {
+  MapDrive('D', dir_.path());
+  char name[] = "/opt/bbs/BIN/OwnerTag";
+  char* argv[] = {name, nullptr};
+  PosixHost host(1, argv);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  {
+    const Redirect errors(STDERR_FILENO, ends[1]);
+    FileHandle file = kNoFile;
+    EXPECT_EQ(host.OpenRead("Q:\\RA\\CONFIG.RA", file), dos_error::kPathNotFound);
+    EXPECT_FALSE(host.FindFirst("q:files.ra"));
+    EXPECT_EQ(host.Create("R:\\BBSDIAG.TXT", CreateMode::kTruncate, file), dos_error::kPathNotFound);
+    EXPECT_FALSE(host.FindFirst("D:\\none"));
+    EXPECT_EQ(host.OpenAppend("R:RA.LOG", file), dos_error::kPathNotFound);
+    EXPECT_FALSE(host.FindFirst("Q:\\HDR\\FDB1.HDR"));
+  }
+  close(ends[1]);
+  std::string written;
+  char buffer[512];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<std::size_t>(n));
+  close(ends[0]);
+  EXPECT_EQ(written,
+            "ownertag: drive Q: is not mapped; set DOSDRIVE_Q to the directory that serves it\n"
+            "ownertag: drive R: is not mapped; set DOSDRIVE_R to the directory that serves it\n");
 }
 
 TEST_F(PosixHostTest, CurrentDriveThroughALink) {
@@ -487,27 +547,27 @@ TEST_F(PosixHostTest, CurrentDriveThroughALink) {
   MapDrive('D', dir_ / "drive-d");
   EnterDirectory(dir_ / "bbs/work");
 
-  EXPECT_EQ(host_.FullPath("log.txt"), "D:\\work\\log.txt");
-  EXPECT_EQ(host_.FullPath("D:..\\log.txt"), "D:\\log.txt");
-  EXPECT_EQ(host_.FullPath("\\RA\\LOG.TXT"), "\\RA\\LOG.TXT");
-  EXPECT_TRUE(host_.FindFirst("\\ra\\config.ra"));
-  EXPECT_TRUE(host_.FindFirst("D:LOCAL.TXT"));
-  EXPECT_TRUE(host_.FindFirst("LOCAL.TXT"));
+  EXPECT_EQ(host().FullPath("log.txt"), "D:\\work\\log.txt");
+  EXPECT_EQ(host().FullPath("D:..\\log.txt"), "D:\\log.txt");
+  EXPECT_EQ(host().FullPath("\\RA\\LOG.TXT"), "\\RA\\LOG.TXT");
+  EXPECT_TRUE(host().FindFirst("\\ra\\config.ra"));
+  EXPECT_TRUE(host().FindFirst("D:LOCAL.TXT"));
+  EXPECT_TRUE(host().FindFirst("LOCAL.TXT"));
 
   MapDrive('D', dir_ / "elsewhere");
   char work[PATH_MAX];
   ASSERT_NE(realpath((dir_ / "bbs/work").c_str(), work), nullptr);
-  EXPECT_EQ(host_.FullPath("log.txt"), std::string(work) + "/log.txt");
+  EXPECT_EQ(host().FullPath("log.txt"), std::string(work) + "/log.txt");
 }
 
 TEST_F(PosixHostTest, CreateTruncatesTheCaseBlindMatch) {
   WriteFileBytes(dir_ / "LOG.TXT", "old contents");
   FileHandle file = kNoFile;
-  ASSERT_EQ(host_.Create("log.txt", CreateMode::kTruncate, file), dos_error::kNone);
-  EXPECT_EQ(host_.WriteLine(file, "new"), dos_error::kNone);
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
-  ASSERT_EQ(host_.Create("New.Txt", CreateMode::kTruncate, file), dos_error::kNone);
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  ASSERT_EQ(host().Create("log.txt", CreateMode::kTruncate, file), dos_error::kNone);
+  EXPECT_EQ(host().WriteLine(file, "new"), dos_error::kNone);
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  ASSERT_EQ(host().Create("New.Txt", CreateMode::kTruncate, file), dos_error::kNone);
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
   EXPECT_EQ(support::Snapshot(dir_.path()),
             (support::Tree{{"LOG.TXT", support::TreeEntry::File("new\r\n")},
                            {"New.Txt", support::TreeEntry::File("")}}));
@@ -516,11 +576,11 @@ TEST_F(PosixHostTest, CreateTruncatesTheCaseBlindMatch) {
 TEST_F(PosixHostTest, CreateExclusiveLeavesAnExistingFileAlone) {
   WriteFileBytes(dir_ / "LOG.TXT", "old contents");
   FileHandle file = kNoFile;
-  EXPECT_EQ(host_.Create("log.txt", CreateMode::kExclusive, file), dos_error::kFileExists);
+  EXPECT_EQ(host().Create("log.txt", CreateMode::kExclusive, file), dos_error::kFileExists);
   EXPECT_EQ(ReadFileText(dir_ / "LOG.TXT"), "old contents");
-  ASSERT_EQ(host_.Create("other.txt", CreateMode::kExclusive, file), dos_error::kNone);
-  EXPECT_EQ(host_.WriteLine(file, "first"), dos_error::kNone);
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  ASSERT_EQ(host().Create("other.txt", CreateMode::kExclusive, file), dos_error::kNone);
+  EXPECT_EQ(host().WriteLine(file, "first"), dos_error::kNone);
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "other.txt"), "first\r\n");
 }
 
@@ -542,9 +602,9 @@ TEST_F(PosixHostTest, AppendCutsAnEndOfFileMarkNearTheEnd) {
   for (const auto& c : cases) {
     WriteFileBytes(dir_ / "ra.log", c.before);
     FileHandle file = kNoFile;
-    ASSERT_EQ(host_.OpenAppend("RA.LOG", file), dos_error::kNone);
-    EXPECT_EQ(host_.WriteLine(file, "X"), dos_error::kNone);
-    EXPECT_EQ(host_.Close(file), dos_error::kNone);
+    ASSERT_EQ(host().OpenAppend("RA.LOG", file), dos_error::kNone);
+    EXPECT_EQ(host().WriteLine(file, "X"), dos_error::kNone);
+    EXPECT_EQ(host().Close(file), dos_error::kNone);
     EXPECT_EQ(ReadFileText(dir_ / "ra.log"), c.after) << c.before.size();
   }
 }
@@ -566,11 +626,11 @@ TEST_F(PosixHostTest, ReadLine) {
   for (const auto& c : cases) {
     WriteFileBytes(dir_ / "text.txt", c.contents);
     FileHandle file = kNoFile;
-    ASSERT_EQ(host_.OpenRead("TEXT.TXT", file), dos_error::kNone);
+    ASSERT_EQ(host().OpenRead("TEXT.TXT", file), dos_error::kNone);
     std::vector<std::string> lines;
     for (;;) {
       TextLine line;
-      ASSERT_EQ(ReadWholeLine(host_, file, line), dos_error::kNone);
+      ASSERT_EQ(ReadWholeLine(host(), file, line), dos_error::kNone);
       if (line.atEnd) {
         EXPECT_EQ(line.text, "");
         break;
@@ -581,9 +641,9 @@ TEST_F(PosixHostTest, ReadLine) {
     EXPECT_EQ(lines, c.lines) << c.contents.substr(0, 30);
     // Past the end it stays at the end.
     TextLine line;
-    EXPECT_EQ(ReadWholeLine(host_, file, line), dos_error::kNone);
+    EXPECT_EQ(ReadWholeLine(host(), file, line), dos_error::kNone);
     EXPECT_TRUE(line.atEnd);
-    EXPECT_EQ(host_.Close(file), dos_error::kNone);
+    EXPECT_EQ(host().Close(file), dos_error::kNone);
   }
 }
 
@@ -606,100 +666,100 @@ TEST_F(PosixHostTest, ReadLineKeepsWhatTheLineCanHold) {
   for (const auto& c : cases) {
     WriteFileBytes(dir_ / "text.txt", c.contents);
     FileHandle file = kNoFile;
-    ASSERT_EQ(host_.OpenRead("TEXT.TXT", file), dos_error::kNone);
+    ASSERT_EQ(host().OpenRead("TEXT.TXT", file), dos_error::kNone);
     std::vector<std::string> lines;
     for (;;) {
       TextLine line;
-      ASSERT_EQ(ReadWholeLine(host_, file, line, c.maxLength), dos_error::kNone);
+      ASSERT_EQ(ReadWholeLine(host(), file, line, c.maxLength), dos_error::kNone);
       if (line.atEnd) break;
       lines.push_back(line.text);
       ASSERT_LT(lines.size(), 10u);
     }
     EXPECT_EQ(lines, c.lines) << c.contents.substr(0, 30) << " kept " << c.maxLength;
-    EXPECT_EQ(host_.Close(file), dos_error::kNone);
+    EXPECT_EQ(host().Close(file), dos_error::kNone);
   }
 }
 
 TEST_F(PosixHostTest, ReadLineThenRecordReadsKeepThePosition) {
   WriteFileBytes(dir_ / "text.txt", "first\r\nsecond\r\n");
   FileHandle file = kNoFile;
-  ASSERT_EQ(host_.OpenRead("text.txt", file), dos_error::kNone);
+  ASSERT_EQ(host().OpenRead("text.txt", file), dos_error::kNone);
   TextLine line;
-  ASSERT_EQ(ReadWholeLine(host_, file, line), dos_error::kNone);
+  ASSERT_EQ(ReadWholeLine(host(), file, line), dos_error::kNone);
   EXPECT_EQ(line.text, "first");
   bool atEnd = true;
-  ASSERT_EQ(host_.AtEnd(file, atEnd), dos_error::kNone);
+  ASSERT_EQ(host().AtEnd(file, atEnd), dos_error::kNone);
   EXPECT_FALSE(atEnd);
-  EXPECT_EQ(ReadRest(host_, file), "second\r\n");
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(host(), file), "second\r\n");
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
 }
 
 TEST_F(PosixHostTest, RecordPositionsAndTheEnd) {
   WriteFileBytes(dir_ / "rec.dat", "0123456789");
   FileHandle file = kNoFile;
-  ASSERT_EQ(host_.OpenReadWrite("rec.dat", file), dos_error::kNone);
+  ASSERT_EQ(host().OpenReadWrite("rec.dat", file), dos_error::kNone);
   bool atEnd = true;
-  EXPECT_EQ(host_.AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_EQ(host().AtEnd(file, atEnd), dos_error::kNone);
   EXPECT_FALSE(atEnd);
 
   std::uint8_t record[8] = {};
   std::size_t done = 99;
-  EXPECT_EQ(host_.Seek(file, 6), dos_error::kNone);
-  EXPECT_EQ(host_.Read(file, record, sizeof record, done), dos_error::kNone);
+  EXPECT_EQ(host().Seek(file, 6), dos_error::kNone);
+  EXPECT_EQ(host().Read(file, record, sizeof record, done), dos_error::kNone);
   EXPECT_EQ(done, 4u);  // the file ended: fewer bytes, no error
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), done), "6789");
-  EXPECT_EQ(host_.AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_EQ(host().AtEnd(file, atEnd), dos_error::kNone);
   EXPECT_TRUE(atEnd);
 
-  EXPECT_EQ(host_.Seek(file, 20), dos_error::kNone);
-  EXPECT_EQ(host_.AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_EQ(host().Seek(file, 20), dos_error::kNone);
+  EXPECT_EQ(host().AtEnd(file, atEnd), dos_error::kNone);
   EXPECT_TRUE(atEnd);
-  EXPECT_EQ(host_.Seek(file, 9), dos_error::kNone);
-  EXPECT_EQ(host_.AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_EQ(host().Seek(file, 9), dos_error::kNone);
+  EXPECT_EQ(host().AtEnd(file, atEnd), dos_error::kNone);
   EXPECT_FALSE(atEnd);
 
-  EXPECT_EQ(host_.Seek(file, 2), dos_error::kNone);
-  EXPECT_EQ(WriteText(host_, file, "ab"), dos_error::kNone);
-  EXPECT_EQ(ReadRest(host_, file), "456789");
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  EXPECT_EQ(host().Seek(file, 2), dos_error::kNone);
+  EXPECT_EQ(WriteText(host(), file, "ab"), dos_error::kNone);
+  EXPECT_EQ(ReadRest(host(), file), "456789");
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "01ab456789");
 }
 
 TEST_F(PosixHostTest, HandlesThatAreNotOpen) {
   WriteFileBytes(dir_ / "rec.dat", "0123456789");
   FileHandle file = kNoFile;
-  ASSERT_EQ(host_.OpenReadWrite("rec.dat", file), dos_error::kNone);
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  ASSERT_EQ(host().OpenReadWrite("rec.dat", file), dos_error::kNone);
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
   std::uint8_t byte;
   std::size_t done = 0;
   bool atEnd = false;
   TextLine line;
-  EXPECT_EQ(host_.Read(file, &byte, 1, done), dos_error::kFileNotOpen);
-  EXPECT_EQ(host_.Write(file, &byte, 1), dos_error::kFileNotOpen);
-  EXPECT_EQ(host_.Seek(file, 0), dos_error::kFileNotOpen);
-  EXPECT_EQ(host_.AtEnd(file, atEnd), dos_error::kFileNotOpen);
-  EXPECT_EQ(host_.ReadLine(file, 255, line), dos_error::kFileNotOpen);
-  EXPECT_EQ(host_.WriteLine(file, "x"), dos_error::kFileNotOpen);
-  EXPECT_EQ(host_.Close(file), dos_error::kFileNotOpen);
+  EXPECT_EQ(host().Read(file, &byte, 1, done), dos_error::kFileNotOpen);
+  EXPECT_EQ(host().Write(file, &byte, 1), dos_error::kFileNotOpen);
+  EXPECT_EQ(host().Seek(file, 0), dos_error::kFileNotOpen);
+  EXPECT_EQ(host().AtEnd(file, atEnd), dos_error::kFileNotOpen);
+  EXPECT_EQ(host().ReadLine(file, 255, line), dos_error::kFileNotOpen);
+  EXPECT_EQ(host().WriteLine(file, "x"), dos_error::kFileNotOpen);
+  EXPECT_EQ(host().Close(file), dos_error::kFileNotOpen);
 }
 
 TEST_F(PosixHostTest, RealDeviceFullGivesDiskFull) {
   ASSERT_EQ(symlink("/dev/full", (dir_ / "REPORT.TXT").c_str()), 0);
   FileHandle file = kNoFile;
-  ASSERT_EQ(host_.Create("report.txt", CreateMode::kTruncate, file), dos_error::kNone);
-  EXPECT_EQ(host_.WriteLine(file, "line"), dos_error::kDiskFull);
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  ASSERT_EQ(host().Create("report.txt", CreateMode::kTruncate, file), dos_error::kNone);
+  EXPECT_EQ(host().WriteLine(file, "line"), dos_error::kDiskFull);
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
 }
 
 TEST_F(PosixHostTest, EnvironmentByExactName) {
   const ScopedEnv variable("RATOOLS_TEST_VALUE", "D:\\RA\\");
   const ScopedEnv empty("RATOOLS_TEST_EMPTY", "");
-  EXPECT_EQ(host_.Environment("RATOOLS_TEST_VALUE"), "D:\\RA\\");
-  EXPECT_EQ(host_.Environment("RATOOLS_TEST_EMPTY"), "");
-  EXPECT_EQ(host_.Environment("ratools_test_value"), std::nullopt);
-  EXPECT_EQ(host_.Environment("RATOOLS_TEST"), std::nullopt);
-  EXPECT_EQ(host_.Environment("RATOOLS_TEST_VALUE="), std::nullopt);
-  EXPECT_EQ(host_.Environment(""), std::nullopt);
+  EXPECT_EQ(host().Environment("RATOOLS_TEST_VALUE"), "D:\\RA\\");
+  EXPECT_EQ(host().Environment("RATOOLS_TEST_EMPTY"), "");
+  EXPECT_EQ(host().Environment("ratools_test_value"), std::nullopt);
+  EXPECT_EQ(host().Environment("RATOOLS_TEST"), std::nullopt);
+  EXPECT_EQ(host().Environment("RATOOLS_TEST_VALUE="), std::nullopt);
+  EXPECT_EQ(host().Environment(""), std::nullopt);
 }
 
 TEST_F(PosixHostTest, ParametersInTheCodePage) {
@@ -718,14 +778,14 @@ TEST_F(PosixHostTest, ParametersInTheCodePage) {
     EXPECT_EQ(host.Parameters(), (std::vector<std::string>{"/U:Zo\xC3\xAB", "M\x81ller"}));
     EXPECT_EQ(host.ConsoleCharset(), Charset::kBytes);
   }
-  EXPECT_EQ(host_.Parameters(), std::vector<std::string>{});
+  EXPECT_EQ(host().Parameters(), std::vector<std::string>{});
 }
 
 TEST_F(PosixHostTest, NowIsTheLocalTime) {
   const ScopedEnv zone("TZ", "RAT-3");  // three hours east of UTC
   tzset();
   const std::time_t before = std::time(nullptr);
-  const DateTime now = host_.Now();
+  const DateTime now = host().Now();
   const std::time_t after = std::time(nullptr);
   std::tm fields{};
   fields.tm_year = now.year - 1900;
@@ -948,20 +1008,20 @@ TEST_F(PosixHostTest, AStoreNeverGrowsAFileThatWasCutShort) {
   const std::string original(3 * kPage, 'a');
   WriteFileBytes(dir_ / "hdr.dat", original);
   FileHandle file = kNoFile;
-  ASSERT_EQ(host_.OpenReadWrite("hdr.dat", file), dos_error::kNone);
-  EXPECT_EQ(StoreText(host_, file, 10, "XYZ", "aaa"), dos_error::kNone);
+  ASSERT_EQ(host().OpenReadWrite("hdr.dat", file), dos_error::kNone);
+  EXPECT_EQ(StoreText(host(), file, 10, "XYZ", "aaa"), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), std::string(original).replace(10, 3, "XYZ"));
 
   // Another process cuts the file inside its second page. A store that
   // crosses into the page past the end faults there: the record is gone,
   // and the bytes that went in before the fault are put back.
   ASSERT_EQ(truncate((dir_ / "hdr.dat").c_str(), kPage + 3), 0);
-  EXPECT_EQ(StoreText(host_, file, 2 * kPage - 5, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
+  EXPECT_EQ(StoreText(host(), file, 2 * kPage - 5, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
   // A store past the end inside the last page is dropped, one in a later
   // page faults; neither is an error.
-  EXPECT_EQ(StoreText(host_, file, kPage + 10, "dropped", "aaaaaaa"), dos_error::kNone);
-  EXPECT_EQ(StoreText(host_, file, 2 * kPage + 10, "gone", "aaaa"), dos_error::kNone);
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  EXPECT_EQ(StoreText(host(), file, kPage + 10, "dropped", "aaaaaaa"), dos_error::kNone);
+  EXPECT_EQ(StoreText(host(), file, 2 * kPage + 10, "gone", "aaaa"), dos_error::kNone);
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
   std::string expected = original.substr(0, kPage + 3);
   expected.replace(10, 3, "XYZ");
   EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), expected);
@@ -971,13 +1031,13 @@ TEST_F(PosixHostTest, AStoreCutByTheEndOfTheFileIsPutBack) {
   constexpr std::size_t kPage = 4096;
   WriteFileBytes(dir_ / "hdr.dat", std::string(2 * kPage, 'a'));
   FileHandle file = kNoFile;
-  ASSERT_EQ(host_.OpenReadWrite("hdr.dat", file), dos_error::kNone);
-  EXPECT_EQ(StoreText(host_, file, 0, "b", "a"), dos_error::kNone);
+  ASSERT_EQ(host().OpenReadWrite("hdr.dat", file), dos_error::kNone);
+  EXPECT_EQ(StoreText(host(), file, 0, "b", "a"), dos_error::kNone);
   ASSERT_EQ(truncate((dir_ / "hdr.dat").c_str(), kPage - 3), 0);
   // Three bytes land inside the file, three past its end in the same page,
   // then the next page faults.
-  EXPECT_EQ(StoreText(host_, file, kPage - 6, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
-  EXPECT_EQ(host_.Close(file), dos_error::kNone);
+  EXPECT_EQ(StoreText(host(), file, kPage - 6, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
+  EXPECT_EQ(host().Close(file), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), "b" + std::string(kPage - 4, 'a'));
 }
 
@@ -1148,8 +1208,8 @@ TEST_F(PosixHostTest, ConsoleWriteToAClosedPipeIsAnError) {
   close(ends[0]);
   {
     const Redirect output(STDOUT_FILENO, ends[1]);
-    EXPECT_FALSE(host_.ConsoleIsTerminal());
-    EXPECT_EQ(host_.ConsoleWrite("text"), dos_error::kGeneralFailure);  // EPIPE, no signal
+    EXPECT_FALSE(host().ConsoleIsTerminal());
+    EXPECT_EQ(host().ConsoleWrite("text"), dos_error::kGeneralFailure);  // EPIPE, no signal
   }
   close(ends[1]);
 }
@@ -1157,8 +1217,8 @@ TEST_F(PosixHostTest, ConsoleWriteToAClosedPipeIsAnError) {
 TEST_F(PosixHostTest, ConsoleIsTerminalOnAPty) {
   const Pty pty;
   const Redirect output(STDOUT_FILENO, pty.slave);
-  EXPECT_TRUE(host_.ConsoleIsTerminal());
-  EXPECT_EQ(host_.ConsoleWrite("shown"), dos_error::kNone);
+  EXPECT_TRUE(host().ConsoleIsTerminal());
+  EXPECT_EQ(host().ConsoleWrite("shown"), dos_error::kNone);
 }
 
 std::vector<int> ReadKeys(Host& host, int count) {
@@ -1179,7 +1239,7 @@ TEST_F(PosixHostTest, ReadKeyFromAPipeTakesOneByte) {
   close(ends[1]);
   const Redirect input(STDIN_FILENO, ends[0]);
   close(ends[0]);
-  EXPECT_EQ(ReadKeys(host_, 9), (std::vector<int>{'y', 27, '[', '1', '1', '~', 3, 0, 0}));
+  EXPECT_EQ(ReadKeys(host(), 9), (std::vector<int>{'y', 27, '[', '1', '1', '~', 3, 0, 0}));
 }
 
 TEST_F(PosixHostTest, ReadKeyFromATerminal) {
@@ -1195,10 +1255,10 @@ TEST_F(PosixHostTest, ReadKeyFromATerminal) {
     const std::string typed = "\x1b[11~" "x" "\x1bOP" "\x03" "\x1b[[A" "\r" "\x1b";
     EXPECT_EQ(write(pty.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   });
-  const std::vector<int> keys = ReadKeys(host_, 6);
+  const std::vector<int> keys = ReadKeys(host(), 6);
   typist.join();
   EXPECT_EQ(keys, (std::vector<int>{27, 'x', 27, 3, 27, 13}));
-  EXPECT_EQ(ReadKeys(host_, 1), std::vector<int>{27});  // a lone ESC
+  EXPECT_EQ(ReadKeys(host(), 1), std::vector<int>{27});  // a lone ESC
   termios after;
   ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
   EXPECT_TRUE(SameSettings(before, after));
@@ -1217,20 +1277,20 @@ TEST_F(PosixHostTest, CtrlCWhileWaitingForAKey) {
     pthread_kill(reader, SIGINT);
   });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ReadKeys(host_, 1), std::vector<int>{3});
+  EXPECT_EQ(ReadKeys(host(), 1), std::vector<int>{3});
   interrupter.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  EXPECT_FALSE(host_.TakeBreak());  // handed over as the key
+  EXPECT_FALSE(host().TakeBreak());  // handed over as the key
   termios after;
   ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
   EXPECT_TRUE(SameSettings(before, after));
 }
 
 TEST_F(PosixHostTest, TakeBreakReportsEachCtrlCOnce) {
-  EXPECT_FALSE(host_.TakeBreak());
+  EXPECT_FALSE(host().TakeBreak());
   ASSERT_EQ(raise(SIGINT), 0);
-  EXPECT_TRUE(host_.TakeBreak());
-  EXPECT_FALSE(host_.TakeBreak());
+  EXPECT_TRUE(host().TakeBreak());
+  EXPECT_FALSE(host().TakeBreak());
 }
 
 /// How the child's cursor query went, as its exit code.

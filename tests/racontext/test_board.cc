@@ -26,20 +26,23 @@ host::DosError TestHost::ConsoleWrite(std::string_view bytes) {
   return host::dos_error::kNone;
 }
 
-TestBoard::TestBoard()
-    : previousDirectory_(std::filesystem::current_path().string()), posix_(0, nullptr), host_(posix_) {
+TestBoard::DriveC::DriveC(const support::TempDir& dir)
+    : previousDirectory_(std::filesystem::current_path().string()) {
   // The host's drive map reads the process environment itself.
-  ::setenv("DOSDRIVE_C", dir_.path().c_str(), 1);
-  host_.environment["RA"] = "C:\\RA";
-  std::filesystem::create_directories(HostPath("RA"));
-  std::filesystem::create_directories(HostPath("WORK"));
-  std::filesystem::current_path(HostPath("WORK"));
+  ::setenv("DOSDRIVE_C", dir.path().c_str(), 1);
+  std::filesystem::create_directories(dir / "RA");
+  std::filesystem::create_directories(dir / "WORK");
+  std::filesystem::current_path(dir / "WORK");
 }
 
-TestBoard::~TestBoard() {
+TestBoard::DriveC::~DriveC() {
   std::filesystem::current_path(previousDirectory_);
   ::unsetenv("DOSDRIVE_C");
 }
+
+TestBoard::TestBoard() : posix_(0, nullptr), host_(posix_) { host_.environment["RA"] = "C:\\RA"; }
+
+TestBoard::~TestBoard() = default;
 
 void TestBoard::WriteMinimalBoard(const boardgen::Config& config) {
   boardgen::WriteBoard(HostPath("RA"), HostPath("FDB"), config, {});

@@ -70,8 +70,21 @@ class TestBoard {
   TestHost& Host() { return host_; }
 
  private:
+  /// Maps drive C: onto dir and enters C:\WORK for the life of the board.
+  /// Made before the host, which takes both when it is made.
+  class DriveC {
+   public:
+    explicit DriveC(const support::TempDir& dir);
+    ~DriveC();
+    DriveC(const DriveC&) = delete;
+    DriveC& operator=(const DriveC&) = delete;
+
+   private:
+    std::string previousDirectory_;
+  };
+
   support::TempDir dir_;
-  std::string previousDirectory_;
+  DriveC driveC_{dir_};
   host::PosixHost posix_;
   TestHost host_;
 };

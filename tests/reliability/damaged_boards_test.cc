@@ -1,9 +1,10 @@
 // Damaged boards through the three real programs: truncated, over-long and
 // random files, length bytes of 255, names with control bytes, directories
 // and read-only files where files should be, an unmapped drive, a USERON.BBS
-// name past its field. No crash, no sanitizer report (nothing on stderr),
-// and the messages, exit codes and files the rules give. Where the programs
-// go on, what they must write is worked out here from the damaged bytes.
+// name past its field. No crash, no sanitizer report (nothing on stderr but
+// the note that names an unmapped drive), and the messages, exit codes and
+// files the rules give. Where the programs go on, what they must write is
+// worked out here from the damaged bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +101,9 @@ struct Case {
   std::optional<Stop> bbsdiag = std::nullopt;
   /// The node of bbsdiag's log lines.
   int node = 1;
+  /// The drive without a mapping that each program names on the standard
+  /// error, once; else nothing is written there.
+  std::optional<char> unmappedDrive = std::nullopt;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
@@ -146,7 +150,12 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
     support::RunResult result = support::RunProgram(ProgramPath(program), args, BoardEnvironment(root),
                                                     WorkDir(root), program == Program::kTagWipe ? "y" : "");
     result.out = support::MaskPlace(result.out);
-    EXPECT_EQ(result.err, "") << ProgramName(program);
+    std::string err;
+    if (const std::optional<char> drive = GetParam().unmappedDrive) {
+      err = std::string(ProgramName(program)) + ": drive " + *drive + ": is not mapped; set DOSDRIVE_" + *drive +
+            " to the directory that serves it\n";
+    }
+    EXPECT_EQ(result.err, err) << ProgramName(program);
     EXPECT_EQ(result.signal, 0) << ProgramName(program);
     return result;
   }
@@ -382,7 +391,8 @@ const Case kCases[] = {
        Bytes config = support::ReadFileBytes(ConfigFile(root));
        boardgen::StoreText(config, boardgen::config::kFileBasePath, "Q:\\RA\\FDB\\");
        support::WriteFileBytes(ConfigFile(root), config);
-     }},
+     },
+     .unmappedDrive = 'Q'},
     {.name = "user_name_past_its_field",
      .damage = [](const std::string& root, std::mt19937&) {
        Bytes users = support::ReadFileBytes(UserOnFile(root));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "host/posix_host.h"
@@ -22,6 +23,8 @@ class FaultHostTest : public ::testing::Test {
   void SetUp() override {
     support::WriteFileBytes(dir_ / "DATA.BIN", std::string_view("0123456789"));
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    // The host takes the current directory when it is made.
+    real_.emplace(1, argv_);
   }
   void TearDown() override { ASSERT_EQ(chdir("/"), 0); }
 
@@ -47,11 +50,11 @@ class FaultHostTest : public ::testing::Test {
   std::string read_;
   char name_[8] = "test";
   char* argv_[2] = {name_, nullptr};
-  host::PosixHost real_{1, argv_};
+  std::optional<host::PosixHost> real_;
 };
 
 TEST_F(FaultHostTest, CountsTheFileOperationsAndTheirPlaces) {
-  FaultHost host(real_);
+  FaultHost host(*real_);
   EXPECT_EQ(Work(host), std::vector<host::DosError>(6, dos_error::kNone));
   ASSERT_EQ(host.operations().size(), 6u);
   const std::vector<FileOperation> kinds{FileOperation::kOpenReadWrite, FileOperation::kSeek,
@@ -82,7 +85,7 @@ TEST_F(FaultHostTest, FailsTheChosenOperationAndLeavesTheFileAlone) {
            Case{4, dos_error::kDiskFull, "0123456789", "456"},
        }) {
     support::WriteFileBytes(dir_ / "DATA.BIN", std::string_view("0123456789"));
-    FaultHost host(real_);
+    FaultHost host(*real_);
     host.FailOperation(c.number, c.error);
     std::vector<host::DosError> expected(6, dos_error::kNone);
     expected[c.number - 1] = c.error;
@@ -94,7 +97,7 @@ TEST_F(FaultHostTest, FailsTheChosenOperationAndLeavesTheFileAlone) {
 }
 
 TEST_F(FaultHostTest, AFailedOpenOpensNothing) {
-  FaultHost host(real_);
+  FaultHost host(*real_);
   host.FailOperation(1, dos_error::kAccessDenied);
   FileHandle file = host::kNoFile;
   EXPECT_EQ(host.OpenReadWrite("data.bin", file), dos_error::kAccessDenied);
@@ -102,7 +105,7 @@ TEST_F(FaultHostTest, AFailedOpenOpensNothing) {
 }
 
 TEST_F(FaultHostTest, CapturesTheConsoleAndHandsOutKeys) {
-  FaultHost host(real_);
+  FaultHost host(*real_);
   host.SetKeys("y");
   EXPECT_EQ(host.ConsoleWrite("one "), dos_error::kNone);
   EXPECT_EQ(host.ConsoleWrite("two\n"), dos_error::kNone);

@@ -11,10 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "boardgen/boardgen.h"
 #include "ownertag_board.h"
 #include "support/console_text.h"
 #include "support/file_tree.h"
+#include "support/records.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -71,10 +74,12 @@ std::string Walk(const std::string& name) { return Statuses(WalkStatuses(name));
 /// 7 an empty one).
 Fills WalkFills(const std::string& name) { return {{1, name}, {3, name}, {4, name}, {6, name}}; }
 
-/// The whole console output, nothing on the standard error, the exit code.
-void ExpectRun(const support::RunResult& result, const std::string& output, int exitCode) {
+/// The whole console output, the standard error (nothing, unless said), the
+/// exit code.
+void ExpectRun(const support::RunResult& result, const std::string& output, int exitCode,
+               const std::string& err = "") {
   EXPECT_EQ(support::MaskPlace(result.out), output);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, err);
   EXPECT_EQ(result.exitCode, exitCode);
 }
 
@@ -242,6 +247,7 @@ TEST(OwnertagStartUp, FailuresGiveTheErrorBoxAndChangeNothing) {
     std::optional<std::string> ra;  ///< nothing: RA unset
     std::vector<std::string> missing;
     std::string message;
+    std::string err = "";
   };
   const std::string kNoRa = "Could not find RA environment variable.";
   for (const StartUpCase& c : std::vector<StartUpCase>{
@@ -252,7 +258,12 @@ TEST(OwnertagStartUp, FailuresGiveTheErrorBoxAndChangeNothing) {
            {"no FILES.RA, single areas named", {"/A:3"}, "D:\\RA", {"D/RA/FILES.RA"}, "Could not locate FILES.RA"},
            {"no FILES.RA, help asked", {"?"}, "D:\\RA", {"D/RA/FILES.RA"}, "Could not locate FILES.RA"},
            {"neither", {}, "D:\\RA", {"D/RA/CONFIG.RA", "D/RA/FILES.RA"}, "Could not locate CONFIG.RA"},
-           {"unmapped drive", {}, "E:\\RA", {}, "Could not locate CONFIG.RA"},
+           {"unmapped drive",
+            {},
+            "E:\\RA",
+            {},
+            "Could not locate CONFIG.RA",
+            "ownertag: drive E: is not mapped; set DOSDRIVE_E to the directory that serves it\n"},
        }) {
     SCOPED_TRACE(c.name);
     Board board;
@@ -265,7 +276,7 @@ TEST(OwnertagStartUp, FailuresGiveTheErrorBoxAndChangeNothing) {
     for (const std::string& file : c.missing) std::filesystem::remove(board.HostPath(file));
     board.TakeBefore();
     const support::RunResult result = RunOwnertag(board, c.args, env);
-    ExpectRun(result, Banner() + ErrorBox(c.message), 1);
+    ExpectRun(result, Banner() + ErrorBox(c.message), 1, c.err);
     EXPECT_TRUE(support::TreesEqual(board.Before(), board.Now()));
   }
 }
@@ -361,6 +372,32 @@ TEST(OwnertagControlBytes, SysopNameShownAsGlyphsInUtf8AndPassedAsBytesOtherwise
     ExpectRun(result, Banner(locale) + Statuses({Status(3, shown)}), 0);
     EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Now()));
   }
+}
+
+TEST(OwnertagPaths, AFileBasePathThatClimbsStaysOnItsDrive) {
+  // Drive D: lies two levels down, so that climbing past its root would
+  // reach the test's own directory, where an outside/HDR/FDB1.HDR waits.
+  support::TempDir dir;
+  const boardgen::Config config{.systemName = "Harbour Light BBS",
+                                .sysopName = kSysop,
+                                .logFileName = "D:\\RA\\RA.LOG",
+                                .logStyle = 0,
+                                .fileBasePath = "D:\\..\\..\\outside\\"};
+  const std::vector<boardgen::HeaderEntry> entries{{"FILE1.ZIP", 1000, ""}, {"FILE2.ZIP", 2000, "Ann"}};
+  boardgen::WriteBoard(dir / "top/D/RA", dir / "top/D/outside", config,
+                       {{.name = "New Uploads", .path = "D:\\FILES\\", .entries = entries}});
+  boardgen::WriteFile(dir / "outside/HDR/FDB1.HDR", boardgen::HeaderFile(entries));
+  std::filesystem::create_directories(dir / "top/D/WORK");
+  const support::Tree before = support::Snapshot(dir.path());
+
+  const support::RunResult result = support::RunProgram(
+      OWNERTAG_EXE, {"/A:1"}, {{"DOSDRIVE_D", dir / "top/D"}, {"RA", "D:\\RA"}, {"LC_ALL", "C"}},
+      dir / "top/D/WORK", "");
+  ExpectRun(result, Banner() + Statuses({Status(1, kSysop)}), 0);
+  support::Tree expected = before;
+  support::TreeEntry& onTheDrive = expected.at("top/D/outside/HDR/FDB1.HDR");
+  onTheDrive.bytes = support::WithUploader(onTheDrive.bytes, 0, kSysop);
+  EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(dir.path())));
 }
 
 }  // namespace
