@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <csignal>
 #include <ctime>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -150,31 +153,138 @@ WaitResult WaitForInput(int fd, int timeoutMs, bool stopOnBreak) {
   return result;
 }
 
+/// The terminal that a TerminalMode holds, kept in static storage for the
+/// signal handlers: its descriptor (-1 when none is held), its own settings
+/// and the mode that replaced them. The descriptor is stored last and
+/// cleared first, so a handler that sees it finds both settings whole.
+std::atomic<int> heldTerminal = -1;
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers read heldTerminal");
+termios heldSettings{};
+termios heldMode{};
+
+void RestoreHeldTerminal() {
+  const int fd = heldTerminal;
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &heldSettings);
+}
+
+void TakeHeldModeBack() {
+  const int fd = heldTerminal;
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &heldMode);
+}
+
+/// The signals whose default action ends the program that a user or a
+/// supervisor sends (Ctrl-C has a handler of its own for the whole run).
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+
+/// Restores the terminal, then ends the program as the signal would:
+/// SA_RESETHAND has put the default action back, and the signal raised
+/// again is taken with it as soon as this handler returns.
+void EndOnSignal(int signal) {
+  const int error = errno;
+  RestoreHeldTerminal();
+  raise(signal);
+  errno = error;
+}
+
+/// Restores the terminal and stops as SIGTSTP would; once continued, the
+/// mode is taken back. (A process group with no parent shell is not
+/// stopped at all, and goes on at once.)
+void StopOnSignal(int) {
+  const int error = errno;
+  RestoreHeldTerminal();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(SIGTSTP);
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  TakeHeldModeBack();
+  errno = error;
+}
+
+/// Also after a stop that no handler saw (SIGSTOP), where a shell may have
+/// set the terminal its own way meanwhile.
+void ResumeOnSignal(int) {
+  const int error = errno;
+  TakeHeldModeBack();
+  errno = error;
+}
+
 /// A terminal with some input and local modes switched off for the life
-/// of the object (byte by byte, VMIN 1), its settings restored afterwards.
+/// of the object (byte by byte, VMIN 1), its settings restored afterwards,
+/// also when a signal ends or stops the program meanwhile. One at a time.
 class TerminalMode {
  public:
   TerminalMode(int fd, tcflag_t localModesOff, tcflag_t inputModesOff = 0) : fd_(fd) {
-    if (tcgetattr(fd, &saved_) != 0) return;
-    termios changed = saved_;
+    termios saved;
+    if (tcgetattr(fd, &saved) != 0) return;
+    termios changed = saved;
     changed.c_lflag &= ~localModesOff;
     changed.c_iflag &= ~inputModesOff;
     changed.c_cc[VMIN] = 1;
     changed.c_cc[VTIME] = 0;
+    heldSettings = saved;
+    heldMode = changed;
+    heldTerminal = fd;
+    CatchSignals();
     active_ = tcsetattr(fd, TCSANOW, &changed) == 0;
+    if (!active_) Release();
   }
   TerminalMode(const TerminalMode&) = delete;
   TerminalMode& operator=(const TerminalMode&) = delete;
   ~TerminalMode() {
-    if (active_) tcsetattr(fd_, TCSANOW, &saved_);
+    if (!active_) return;
+    tcsetattr(fd_, TCSANOW, &heldSettings);
+    Release();
   }
 
   bool active() const { return active_; }
 
  private:
+  /// A signal and what it did before the mode.
+  struct Caught {
+    int signal;
+    struct sigaction before;
+  };
+
+  void Catch(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART | flags;
+    // No other of these signals runs its handler inside this one; SIGCONT
+    // must reach a stopped SIGTSTP handler.
+    sigemptyset(&action.sa_mask);
+    for (const int ending : kEndingSignals) sigaddset(&action.sa_mask, ending);
+    if (handler != StopOnSignal) sigaddset(&action.sa_mask, SIGTSTP);
+    Caught caught{signal, {}};
+    if (sigaction(signal, nullptr, &caught.before) != 0) return;
+    // A signal that the program was started to ignore stays ignored.
+    if (signal != SIGCONT && caught.before.sa_handler == SIG_IGN) return;
+    if (sigaction(signal, &action, nullptr) == 0) caught_[count_++] = caught;
+  }
+
+  void CatchSignals() {
+    for (const int signal : kEndingSignals) Catch(signal, EndOnSignal, SA_RESETHAND);
+    Catch(SIGTSTP, StopOnSignal, 0);
+    Catch(SIGCONT, ResumeOnSignal, 0);
+  }
+
+  void Release() {
+    heldTerminal = -1;
+    for (std::size_t i = 0; i < count_; ++i) sigaction(caught_[i].signal, &caught_[i].before, nullptr);
+    count_ = 0;
+  }
+
   int fd_;
-  termios saved_{};
   bool active_ = false;
+  Caught caught_[std::size(kEndingSignals) + 2];
+  std::size_t count_ = 0;
 };
 
 /// How long the bytes of one escape sequence may lag behind each other.
@@ -188,22 +298,29 @@ std::optional<std::uint8_t> NextSequenceByte(SystemCalls& calls, int fd) {
   return byte;
 }
 
-/// Consumes the rest of an escape sequence whose ESC was read: ESC [ with
+/// Reads the rest of an escape sequence whose ESC was read: ESC [ with
 /// parameters up to a final byte (and the Linux console's ESC [ [ x),
 /// ESC O x, or ESC and one byte. Stops early when the bytes stop coming.
-void SkipEscapeSequence(SystemCalls& calls, int fd) {
-  std::optional<std::uint8_t> next = NextSequenceByte(calls, fd);
-  if (next == 'O') {
-    NextSequenceByte(calls, fd);
-    return;
+/// Returns the bytes read after the ESC.
+std::string ReadEscapeSequence(SystemCalls& calls, int fd) {
+  std::string sequence;
+  const auto next = [&] {
+    const std::optional<std::uint8_t> byte = NextSequenceByte(calls, fd);
+    if (byte) sequence += static_cast<char>(*byte);
+    return byte;
+  };
+  std::optional<std::uint8_t> byte = next();
+  if (byte == 'O') {
+    next();
+  } else if (byte == '[') {
+    byte = next();
+    if (byte == '[') {
+      next();
+    } else {
+      while (byte && !(*byte >= 0x40 && *byte <= 0x7E)) byte = next();
+    }
   }
-  if (next != '[') return;
-  next = NextSequenceByte(calls, fd);
-  if (next == '[') {
-    NextSequenceByte(calls, fd);
-    return;
-  }
-  while (next && !(*next >= 0x40 && *next <= 0x7E)) next = NextSequenceByte(calls, fd);
+  return sequence;
 }
 
 /// The row of a cursor position report "ESC [ row ; column R" in text.
@@ -563,7 +680,10 @@ std::optional<int> PosixHost::QueryCursorRow() {
   if (!quiet.active()) return std::nullopt;
   static constexpr std::string_view kRequest = "\x1b[6n";
   if (WriteFully(calls_, tty.get(), kRequest.data(), kRequest.size()) != 0) return std::nullopt;
-  return ReadCursorReport(calls_, tty.get());
+  const std::optional<int> row = ReadCursorReport(calls_, tty.get());
+  // Asked and not answered: the answer may still come, late.
+  if (!row) cursorReportOwed_ = true;
+  return row;
 }
 
 Charset PosixHost::ConsoleCharset() {
@@ -576,22 +696,32 @@ DosError PosixHost::ReadKey(std::uint8_t& key) {
   // Raw: Ctrl-C comes as the byte 3 (ISIG off), Enter as 13 (ICRNL off),
   // Ctrl-S and Ctrl-Q as keys (IXON off).
   if (terminal) raw.emplace(STDIN_FILENO, ICANON | ECHO | ISIG | IEXTEN, ICRNL | IXON);
-  const WaitResult wait = WaitForInput(STDIN_FILENO, -1, true);
-  if (wait.input == Input::kBreak) {
-    // The Ctrl-C is handed over as the key, not again by TakeBreak.
-    breakPending = 0;
-    key = 3;
+  for (;;) {
+    const WaitResult wait = WaitForInput(STDIN_FILENO, -1, true);
+    if (wait.input == Input::kBreak) {
+      // The Ctrl-C is handed over as the key, not again by TakeBreak.
+      breakPending = 0;
+      key = 3;
+      return dos_error::kNone;
+    }
+    if (wait.input != Input::kReady) return DosErrorFromHost(wait.error, Operation::kRead);
+    std::uint8_t byte = 0;
+    std::size_t done = 0;
+    if (const int error = ReadFully(calls_, STDIN_FILENO, &byte, 1, done)) {
+      return DosErrorFromHost(error, Operation::kRead);
+    }
+    if (terminal && done == 1 && byte == 27) {
+      // The late answer to a cursor query is no key. Shift-F3 sends the
+      // same form, so only one answer is passed over, and only while owed.
+      const std::string sequence = ReadEscapeSequence(calls_, STDIN_FILENO);
+      if (cursorReportOwed_ && ParseCursorReport("\x1b" + sequence)) {
+        cursorReportOwed_ = false;
+        continue;
+      }
+    }
+    key = done == 1 ? byte : 0;
     return dos_error::kNone;
   }
-  if (wait.input != Input::kReady) return DosErrorFromHost(wait.error, Operation::kRead);
-  std::uint8_t byte = 0;
-  std::size_t done = 0;
-  if (const int error = ReadFully(calls_, STDIN_FILENO, &byte, 1, done)) {
-    return DosErrorFromHost(error, Operation::kRead);
-  }
-  if (terminal && done == 1 && byte == 27) SkipEscapeSequence(calls_, STDIN_FILENO);
-  key = done == 1 ? byte : 0;
-  return dos_error::kNone;
 }
 
 bool PosixHost::TakeBreak() {

@@ -102,6 +102,8 @@ class PosixHost : public Host {
   SystemCalls& calls_;
   std::vector<std::string> parameters_;
   std::map<FileHandle, OpenFile> files_;
+  /// A cursor query went unanswered; its report may yet arrive as input.
+  bool cursorReportOwed_ = false;
 };
 
 }  // namespace host
