@@ -234,14 +234,12 @@ class TerminalMode {
     heldTerminal = fd;
     CatchSignals();
     active_ = tcsetattr(fd, TCSANOW, &changed) == 0;
-    if (!active_) Release();
+    if (!active_) Release(false);
   }
   TerminalMode(const TerminalMode&) = delete;
   TerminalMode& operator=(const TerminalMode&) = delete;
   ~TerminalMode() {
-    if (!active_) return;
-    tcsetattr(fd_, TCSANOW, &heldSettings);
-    Release();
+    if (active_) Release(true);
   }
 
   bool active() const { return active_; }
@@ -275,10 +273,20 @@ class TerminalMode {
     Catch(SIGCONT, ResumeOnSignal, 0);
   }
 
-  void Release() {
+  /// Lets the terminal go, its settings first restored when asked. The
+  /// caught signals wait meanwhile: a SIGCONT must not take the mode back
+  /// after the restore, nor an ending signal miss it.
+  void Release(bool restore) {
+    sigset_t caught;
+    sigset_t previous;
+    sigemptyset(&caught);
+    for (std::size_t i = 0; i < count_; ++i) sigaddset(&caught, caught_[i].signal);
+    sigprocmask(SIG_BLOCK, &caught, &previous);
+    if (restore) tcsetattr(fd_, TCSANOW, &heldSettings);
     heldTerminal = -1;
     for (std::size_t i = 0; i < count_; ++i) sigaction(caught_[i].signal, &caught_[i].before, nullptr);
     count_ = 0;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
   }
 
   int fd_;
