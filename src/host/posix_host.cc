@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <csignal>
 #include <ctime>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -155,8 +154,8 @@ WaitResult WaitForInput(int fd, int timeoutMs, bool stopOnBreak) {
 
 /// The terminal that a TerminalMode holds, kept in static storage for the
 /// signal handlers: its descriptor (-1 when none is held), its own settings
-/// and the mode that replaced them. The descriptor is stored last and
-/// cleared first, so a handler that sees it finds both settings whole.
+/// and the mode that replaced them. The descriptor is stored after both
+/// settings, so a handler that sees it finds them whole.
 std::atomic<int> heldTerminal = -1;
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers read heldTerminal");
 termios heldSettings{};
@@ -171,10 +170,6 @@ void TakeHeldModeBack() {
   const int fd = heldTerminal;
   if (fd >= 0) tcsetattr(fd, TCSANOW, &heldMode);
 }
-
-/// The signals whose default action ends the program that a user or a
-/// supervisor sends (Ctrl-C has a handler of its own for the whole run).
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 
 /// Restores the terminal, then ends the program as the signal would:
 /// SA_RESETHAND has put the default action back, and the signal raised
@@ -216,6 +211,47 @@ void ResumeOnSignal(int) {
   errno = error;
 }
 
+/// The signals that the held terminal is restored on, each with its
+/// handler; in each handler the others wait, except that SIGCONT must
+/// reach a stopped SIGTSTP handler.
+struct TerminalSignal {
+  int signal;
+  void (*handler)(int);
+};
+constexpr TerminalSignal kTerminalSignals[] = {
+    {SIGTERM, EndOnSignal},  {SIGHUP, EndOnSignal},     {SIGQUIT, EndOnSignal},
+    {SIGTSTP, StopOnSignal}, {SIGCONT, ResumeOnSignal},
+};
+
+sigset_t TerminalSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const TerminalSignal& caught : kTerminalSignals) sigaddset(&set, caught.signal);
+  return set;
+}
+
+/// Installs the handlers, once, when a terminal is first held. With no
+/// terminal held each does what the signal's default action does. A
+/// signal that the program was started to ignore stays ignored.
+void CatchTerminalSignals() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  for (const TerminalSignal& each : kTerminalSignals) {
+    struct sigaction action {};
+    action.sa_handler = each.handler;
+    action.sa_flags = SA_RESTART;
+    if (each.handler == EndOnSignal) action.sa_flags |= SA_RESETHAND;
+    action.sa_mask = TerminalSignalSet();
+    sigdelset(&action.sa_mask, each.signal);
+    if (each.signal == SIGTSTP) sigdelset(&action.sa_mask, SIGCONT);
+    struct sigaction before {};
+    if (sigaction(each.signal, &action, &before) == 0 && each.signal != SIGCONT && before.sa_handler == SIG_IGN) {
+      sigaction(each.signal, &before, nullptr);
+    }
+  }
+}
+
 /// A terminal with some input and local modes switched off for the life
 /// of the object (byte by byte, VMIN 1), its settings restored afterwards,
 /// also when a signal ends or stops the program meanwhile. One at a time.
@@ -232,67 +268,29 @@ class TerminalMode {
     heldSettings = saved;
     heldMode = changed;
     heldTerminal = fd;
-    CatchSignals();
+    CatchTerminalSignals();
     active_ = tcsetattr(fd, TCSANOW, &changed) == 0;
-    if (!active_) Release(false);
+    if (!active_) heldTerminal = -1;
   }
   TerminalMode(const TerminalMode&) = delete;
   TerminalMode& operator=(const TerminalMode&) = delete;
   ~TerminalMode() {
-    if (active_) Release(true);
+    if (!active_) return;
+    // The signals wait meanwhile: a SIGCONT must not take the mode back
+    // after the restore, nor an ending signal come between the two steps.
+    const sigset_t caught = TerminalSignalSet();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &caught, &previous);
+    tcsetattr(fd_, TCSANOW, &heldSettings);
+    heldTerminal = -1;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
   }
 
   bool active() const { return active_; }
 
  private:
-  /// A signal and what it did before the mode.
-  struct Caught {
-    int signal;
-    struct sigaction before;
-  };
-
-  void Catch(int signal, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = SA_RESTART | flags;
-    // No other of these signals runs its handler inside this one; SIGCONT
-    // must reach a stopped SIGTSTP handler.
-    sigemptyset(&action.sa_mask);
-    for (const int ending : kEndingSignals) sigaddset(&action.sa_mask, ending);
-    if (handler != StopOnSignal) sigaddset(&action.sa_mask, SIGTSTP);
-    Caught caught{signal, {}};
-    if (sigaction(signal, nullptr, &caught.before) != 0) return;
-    // A signal that the program was started to ignore stays ignored.
-    if (signal != SIGCONT && caught.before.sa_handler == SIG_IGN) return;
-    if (sigaction(signal, &action, nullptr) == 0) caught_[count_++] = caught;
-  }
-
-  void CatchSignals() {
-    for (const int signal : kEndingSignals) Catch(signal, EndOnSignal, SA_RESETHAND);
-    Catch(SIGTSTP, StopOnSignal, 0);
-    Catch(SIGCONT, ResumeOnSignal, 0);
-  }
-
-  /// Lets the terminal go, its settings first restored when asked. The
-  /// caught signals wait meanwhile: a SIGCONT must not take the mode back
-  /// after the restore, nor an ending signal miss it.
-  void Release(bool restore) {
-    sigset_t caught;
-    sigset_t previous;
-    sigemptyset(&caught);
-    for (std::size_t i = 0; i < count_; ++i) sigaddset(&caught, caught_[i].signal);
-    sigprocmask(SIG_BLOCK, &caught, &previous);
-    if (restore) tcsetattr(fd_, TCSANOW, &heldSettings);
-    heldTerminal = -1;
-    for (std::size_t i = 0; i < count_; ++i) sigaction(caught_[i].signal, &caught_[i].before, nullptr);
-    count_ = 0;
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-  }
-
   int fd_;
   bool active_ = false;
-  Caught caught_[std::size(kEndingSignals) + 2];
-  std::size_t count_ = 0;
 };
 
 /// How long the bytes of one escape sequence may lag behind each other.
