@@ -23,7 +23,8 @@ enum class Output { kPipe, kScreen, kSilentTerminal };
 /// The real host with the console's output captured and its kind chosen.
 class ConsoleHost : public ForwardingHost {
  public:
-  ConsoleHost(Host& inner, Output output, Charset charset) : ForwardingHost(inner), output_(output), charset_(charset) {}
+  ConsoleHost(Host& inner, Output output, Charset charset)
+      : ForwardingHost(inner), output_(output), charset_(charset) {}
 
   DosError ConsoleWrite(std::string_view bytes) override {
     written += bytes;
@@ -69,14 +70,17 @@ TEST_P(ConsoleRender, NoByteOfATextIsAControlCodeToATerminal) {
   EXPECT_EQ(host.written, c.shown);
 }
 
+/// kName on a terminal outside UTF-8: every control byte, C1 included, a
+/// "?"; and in UTF-8, on any output, every byte its code page 437 glyph.
+const std::string kMarked = "Sam?]0;t??[2J?1m?\xe1\n";
 const std::string kGlyphs = "Sam\u2190]0;t\u2022\u2190[2J\u00A2" "1m\u2302\u00DF\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, ConsoleRender,
     ::testing::Values(RenderCase{"PipeKeepsTheBytes", Output::kPipe, Charset::kBytes, kName + "\n"},
-                      RenderCase{"ScreenShowsQuestionMarks", Output::kScreen, Charset::kBytes, "Sam?]0;t??[2J?1m?\xe1\n"},
+                      RenderCase{"ScreenShowsQuestionMarks", Output::kScreen, Charset::kBytes, kMarked},
                       RenderCase{"StreamModeOnATerminalShowsQuestionMarks", Output::kSilentTerminal, Charset::kBytes,
-                                 "Sam?]0;t??[2J?1m?\xe1\n"},
+                                 kMarked},
                       RenderCase{"Utf8PipeGetsGlyphs", Output::kPipe, Charset::kUtf8, kGlyphs},
                       RenderCase{"Utf8ScreenGetsGlyphs", Output::kScreen, Charset::kUtf8, kGlyphs},
                       RenderCase{"Utf8StreamModeOnATerminalGetsGlyphs", Output::kSilentTerminal, Charset::kUtf8,

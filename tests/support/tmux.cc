@@ -112,7 +112,9 @@ std::pair<int, int> Tmux::Cursor() {
 
 std::string Tmux::TerminalPath() {
   const RunResult shown = Command({"display-message", "-p", "-t", kSession, "#{pane_tty}"});
-  if (shown.exitCode != 0 || !shown.out.ends_with('\n')) throw std::runtime_error("tmux display-message failed: " + shown.err);
+  if (shown.exitCode != 0 || !shown.out.ends_with('\n')) {
+    throw std::runtime_error("tmux display-message failed: " + shown.err);
+  }
   return shown.out.substr(0, shown.out.size() - 1);
 }
 
