@@ -161,15 +161,21 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers read h
 termios heldSettings{};
 termios heldMode{};
 
-void RestoreHeldTerminal() {
-  const int fd = heldTerminal;
-  if (fd >= 0) tcsetattr(fd, TCSANOW, &heldSettings);
+/// True unless fd is the controlling terminal and another process group
+/// has it: a program in the background leaves the settings to the one in
+/// front (and would be stopped for touching them).
+bool InFront(int fd) {
+  const pid_t front = tcgetpgrp(fd);
+  return front < 0 || front == getpgrp();
 }
 
-void TakeHeldModeBack() {
+void SetHeldTerminal(const termios& settings) {
   const int fd = heldTerminal;
-  if (fd >= 0) tcsetattr(fd, TCSANOW, &heldMode);
+  if (fd >= 0 && InFront(fd)) tcsetattr(fd, TCSANOW, &settings);
 }
+
+void RestoreHeldTerminal() { SetHeldTerminal(heldSettings); }
+void TakeHeldModeBack() { SetHeldTerminal(heldMode); }
 
 /// Restores the terminal, then ends the program as the signal would:
 /// SA_RESETHAND has put the default action back, and the signal raised
@@ -245,6 +251,8 @@ void CatchTerminalSignals() {
     action.sa_mask = TerminalSignalSet();
     sigdelset(&action.sa_mask, each.signal);
     if (each.signal == SIGTSTP) sigdelset(&action.sa_mask, SIGCONT);
+    // A handler is never stopped for setting the terminal.
+    sigaddset(&action.sa_mask, SIGTTOU);
     struct sigaction before {};
     if (sigaction(each.signal, &action, &before) == 0 && each.signal != SIGCONT && before.sa_handler == SIG_IGN) {
       sigaction(each.signal, &before, nullptr);
@@ -257,7 +265,7 @@ void CatchTerminalSignals() {
 /// also when a signal ends or stops the program meanwhile. One at a time.
 class TerminalMode {
  public:
-  TerminalMode(int fd, tcflag_t localModesOff, tcflag_t inputModesOff = 0) : fd_(fd) {
+  TerminalMode(int fd, tcflag_t localModesOff, tcflag_t inputModesOff = 0) {
     termios saved;
     if (tcgetattr(fd, &saved) != 0) return;
     termios changed = saved;
@@ -281,7 +289,7 @@ class TerminalMode {
     const sigset_t caught = TerminalSignalSet();
     sigset_t previous;
     sigprocmask(SIG_BLOCK, &caught, &previous);
-    tcsetattr(fd_, TCSANOW, &heldSettings);
+    RestoreHeldTerminal();
     heldTerminal = -1;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
   }
@@ -289,7 +297,6 @@ class TerminalMode {
   bool active() const { return active_; }
 
  private:
-  int fd_;
   bool active_ = false;
 };
 

@@ -207,6 +207,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, TagWipeEndingSignal,
                                            EndingSignalCase{"Quit", SIGQUIT}),
                          [](const ::testing::TestParamInfo<EndingSignalCase>& info) { return info.param.name; });
 
+// timeout(1) runs tag_wipe in a process group of its own, behind the
+// shell: setting the terminal up stops it (SIGTTOU), and the SIGTERM and
+// SIGCONT that end its time find a terminal that is not its to restore.
+// It still ends by the signal at once, and the terminal is as it was.
+TEST_F(TagWipeSignalTest, InTheBackgroundASignalStillEndsIt) {
+  const auto tmux = Start("timeout 1 \"$0\" /ALL; echo \"exit $?\"; stty -a > \"$dir\"/after.new; "
+                          "mv \"$dir\"/after.new \"$dir\"/after");
+  EXPECT_TRUE(tmux->WaitFor("exit 124"));
+  ASSERT_TRUE(WaitForFile("after"));
+  EXPECT_EQ(support::ReadFileText(Path("after")), support::ReadFileText(Path("before")));
+  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
+}
+
 /// True once the terminal's echo is off, within ten seconds.
 bool WaitForEchoOff(const std::string& terminal) {
   const int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
