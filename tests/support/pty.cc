@@ -147,7 +147,9 @@ bool PtyProgram::WaitForKeyMode(std::chrono::milliseconds timeout) {
 }
 
 void PtyProgram::Type(std::string_view bytes) {
-  if (write(pty_.master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+  const ssize_t typed = write(pty_.master, bytes.data(), bytes.size());
+  // EIO: the program has ended and closed the terminal; nobody reads keys.
+  if (typed != static_cast<ssize_t>(bytes.size()) && !(typed < 0 && errno == EIO)) {
     throw std::runtime_error(std::string("typing on the pty: ") + std::strerror(errno));
   }
 }

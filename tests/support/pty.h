@@ -54,7 +54,7 @@ class PtyProgram {
   /// True once the terminal is set for reading keys: no echo, no line
   /// editing, no signal keys.
   bool WaitForKeyMode(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  /// Bytes from the keyboard.
+  /// Bytes from the keyboard; lost once the program has ended.
   void Type(std::string_view bytes);
   /// The exit code (128 + the signal when one ended it); nothing after
   /// timeout.
