@@ -324,13 +324,13 @@ constexpr std::size_t kProbeStep = 8;
 TEST_P(OtherNodeRewritesRecords, EveryRecordIsOneVersion) {
   const Editor& editor = GetParam();
   std::size_t rewritesDuringTheWalk = 0;
+  Bytes initial;
+  for (std::size_t r = 0; r < kRecords; ++r) {
+    const Bytes record = Version(editor, r, 0);
+    initial.insert(initial.end(), record.begin(), record.end());
+  }
   for (int round = 0; round < kRewriteRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    Bytes initial;
-    for (std::size_t r = 0; r < kRecords; ++r) {
-      const Bytes record = Version(editor, r, 0);
-      initial.insert(initial.end(), record.begin(), record.end());
-    }
     WriteBoard(root_.path(), initial);
     const NodeFile file(HeaderPath());
     std::vector<std::uint32_t> last(kRecords, 0);
@@ -401,17 +401,17 @@ constexpr int kMostTries = 5;
 
 TEST_P(OtherNodeTruncates, TheFileIsNeverGrownBack) {
   const Editor& editor = GetParam();
+  Bytes initial;
+  for (std::size_t r = 0; r < kRecords; ++r) {
+    const Bytes record = boardgen::FileHeaderRecord({"F" + std::to_string(r) + ".ZIP", 0, editor.ruled}, r);
+    initial.insert(initial.end(), record.begin(), record.end());
+  }
+  Bytes ruled = initial;
+  ApplyRule(editor, ruled);
   for (const Truncation& truncation : kTruncations) {
     SCOPED_TRACE("truncated after " + std::to_string(truncation.eighths) + "/8 at " +
                  std::to_string(truncation.records) + " records + " + std::to_string(truncation.tail) +
                  (truncation.held ? " bytes, held" : " bytes, running"));
-    Bytes initial;
-    for (std::size_t r = 0; r < kRecords; ++r) {
-      const Bytes record = boardgen::FileHeaderRecord({"F" + std::to_string(r) + ".ZIP", 0, editor.ruled}, r);
-      initial.insert(initial.end(), record.begin(), record.end());
-    }
-    Bytes ruled = initial;
-    ApplyRule(editor, ruled);
 
     bool caught = false;
     for (int attempt = 0; attempt < kMostTries && !caught; ++attempt) {
