@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -34,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using boardgen::Bytes;
 
-constexpr std::size_t kRecordSize = 194;
+const std::size_t kRecordSize = boardgen::RecordSize(boardgen::FileKind::kHeader);
 constexpr std::size_t kUploaderStart = boardgen::header::kUploader.offset;
 constexpr std::size_t kUploaderEnd = kUploaderStart + 1 + boardgen::header::kUploader.maxLength;
 /// Long enough that the walk is still on its way when this process looks,
@@ -107,6 +109,34 @@ void ApplyRule(const Editor& editor, Bytes& headerFile, std::size_t first = 0) {
       support::StoreUploader(headerFile, r, editor.applied);
     }
   }
+}
+
+/// Succeeds when equal; else names the first records that differ and the
+/// bytes of each that do.
+::testing::AssertionResult RecordsEqual(const Bytes& expected, const Bytes& actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  if (expected.size() != actual.size()) {
+    failure << expected.size() / kRecordSize << " records expected, " << actual.size() / kRecordSize << " found; ";
+  }
+  int shown = 0;
+  std::size_t differing = 0;
+  for (std::size_t start = 0; start < std::min(expected.size(), actual.size()); start += kRecordSize) {
+    std::ostringstream bytes;
+    const std::size_t end = std::min({start + kRecordSize, expected.size(), actual.size()});
+    for (std::size_t i = start; i < end; ++i) {
+      if (expected[i] == actual[i]) continue;
+      std::size_t last = i;
+      while (last + 1 < end && expected[last + 1] != actual[last + 1]) ++last;
+      bytes << " " << i - start;
+      if (last > i) bytes << ".." << last - start;
+      i = last;
+    }
+    if (bytes.str().empty()) continue;
+    ++differing;
+    if (++shown <= 5) failure << "record " << start / kRecordSize << " differs at bytes" << bytes.str() << "; ";
+  }
+  return failure << differing << " records differ";
 }
 
 /// The header file as another node has it: a descriptor of its own.
@@ -197,7 +227,7 @@ struct Field {
   std::size_t offset;
   std::size_t size;
 };
-constexpr Field kOtherFields[] = {
+const Field kOtherFields[] = {
     {boardgen::header::kFileName.offset, boardgen::header::kFileName.maxLength + 1},
     {boardgen::header::kFileSize, 4},
     {boardgen::header::kFileSize + 4, kUploaderStart - boardgen::header::kFileSize - 4},
@@ -261,7 +291,7 @@ TEST_P(OtherNodeChangesFields, EveryChangeStaysAndTheAppendedRecordsAreScanned) 
     ExpectNormalRun(editor, tool->Finish());
     EXPECT_GT(changes, 0U);
     ApplyRule(editor, model);
-    ASSERT_TRUE(support::BytesEqual(model, support::ReadFileBytes(HeaderPath())));
+    ASSERT_TRUE(RecordsEqual(model, support::ReadFileBytes(HeaderPath())));
   }
   ASSERT_TRUE(appendedDuringTheWalk) << "the walk was never caught before its last eighth";
 }
@@ -443,8 +473,8 @@ TEST_P(OtherNodeTruncates, TheFileIsNeverGrownBack) {
       // Before the scan's position the rule's records; then each byte as it
       // was or as the rule writes it.
       const std::size_t written = std::min(position, length / kRecordSize) * kRecordSize;
-      EXPECT_TRUE(support::BytesEqual(Bytes(ruled.begin(), ruled.begin() + static_cast<long>(written)),
-                                      Bytes(after.begin(), after.begin() + static_cast<long>(written))));
+      EXPECT_TRUE(RecordsEqual(Bytes(ruled.begin(), ruled.begin() + static_cast<long>(written)),
+                               Bytes(after.begin(), after.begin() + static_cast<long>(written))));
       for (std::size_t i = written; i < length; ++i) {
         if (after[i] != initial[i] && after[i] != ruled[i]) {
           ADD_FAILURE() << "byte " << i << " (record " << i / kRecordSize << ", offset " << i % kRecordSize
