@@ -100,10 +100,10 @@ Bytes MixedRecords(const Editor& editor, std::size_t first, std::size_t count) {
   return bytes;
 }
 
-/// The file as the rule leaves it: every record from first on whose
-/// uploader is the rule's gets the rule's uploader.
-void ApplyRule(const Editor& editor, Bytes& headerFile, std::size_t first = 0) {
-  for (std::size_t r = first; (r + 1) * kRecordSize <= headerFile.size(); ++r) {
+/// The file as the rule leaves it: every record whose uploader is the
+/// rule's gets the rule's uploader.
+void ApplyRule(const Editor& editor, Bytes& headerFile) {
+  for (std::size_t r = 0; (r + 1) * kRecordSize <= headerFile.size(); ++r) {
     const std::uint8_t* length = &headerFile[r * kRecordSize + kUploaderStart];
     if (std::string(reinterpret_cast<const char*>(length + 1), *length) == editor.ruled) {
       support::StoreUploader(headerFile, r, editor.applied);
@@ -459,7 +459,9 @@ TEST_P(OtherNodeTruncates, TheFileIsNeverGrownBack) {
         continue;  // the walk ended first
       }
       const long end = std::max(0L, static_cast<long>(position) + truncation.records);
-      const std::size_t length = static_cast<std::size_t>(end) * kRecordSize + truncation.tail;
+      // Never longer than it is: that would grow the file here.
+      const std::size_t length =
+          std::min(static_cast<std::size_t>(end) * kRecordSize + truncation.tail, initial.size());
       file.Truncate(length);
       if (truncation.held) tool->Release();
       std::size_t longest = length;
