@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "boardgen/boardgen.h"
 #include "editors/filling/ownertag.h"
@@ -16,9 +15,9 @@
 
 namespace {
 
-constexpr int kAreas = 1000;
-constexpr int kRecordsPerArea = 1000;
-constexpr std::int64_t kRecords = std::int64_t{kAreas} * kRecordsPerArea;
+constexpr std::size_t kAreas = 1000;
+constexpr std::size_t kRecordsPerArea = 1000;
+constexpr std::size_t kRecords = kAreas * kRecordsPerArea;
 
 /// The real host, with the status lines going nowhere: the walk writes one
 /// per area, and the benchmark's own report must stay readable.
@@ -29,53 +28,27 @@ class QuietHost : public host::ForwardingHost {
   bool ConsoleIsTerminal() override { return false; }
 };
 
-/// A header file of kRecordsPerArea records; every second uploader is
-/// empty when emptyEveryOther is set, none otherwise.
-boardgen::Bytes HeaderFile(bool emptyEveryOther) {
-  std::vector<boardgen::HeaderEntry> entries;
-  for (int i = 0; i < kRecordsPerArea; ++i) {
-    const bool empty = emptyEveryOther && i % 2 == 0;
-    entries.push_back({"FILE" + std::to_string(i) + ".ZIP", 1000 + i, empty ? "" : "Lou Draper"});
-  }
-  return boardgen::HeaderFile(entries);
-}
-
-/// The board as drive C: below a temporary directory, RA=C:\RA, the file
-/// base C:\RA\FDB\, names spelled in upper case as RemoteAccess does.
-class LargeBoard {
+/// The board as drive C: below a temporary directory, RA=C:\RA, names
+/// spelled in upper case as RemoteAccess does.
+class Board {
  public:
-  LargeBoard() {
-    std::vector<boardgen::Area> areas;
-    for (int area = 1; area <= kAreas; ++area) {
-      areas.push_back({.name = "Area " + std::to_string(area),
-                       .path = "C:\\FILES\\",
-                       .entries = {},
-                       .writeHeaderFile = false});
-    }
-    const boardgen::Config config{.systemName = "Harbour Light BBS",
-                                  .sysopName = "Sam Operator",
-                                  .logFileName = "C:\\RA\\RA.LOG",
-                                  .logStyle = 0,
-                                  .fileBasePath = "C:\\RA\\FDB\\"};
-    boardgen::WriteBoard(dir_ / "C/RA", dir_ / "C/RA/FDB", config, areas);
-    setenv("DOSDRIVE_C", (dir_ / "C").c_str(), 1);
+  Board() {
+    setenv("DOSDRIVE_C", dir_.path().c_str(), 1);
     setenv("RA", "C:\\RA", 1);
   }
 
-  /// Writes every header file with these bytes.
-  void WriteHeaderFiles(const boardgen::Bytes& bytes) const {
-    const boardgen::Naming naming;
-    for (int area = 1; area <= kAreas; ++area) {
-      boardgen::WriteFile(dir_ / ("C/RA/FDB/" + naming.HeaderFileName(static_cast<std::size_t>(area))), bytes);
-    }
+  /// Writes the board afresh, every header file with these uploaders.
+  void Write(boardgen::LargeBoard::Uploaders uploaders) const {
+    boardgen::WriteLargeBoard(dir_.path(), {.areas = kAreas, .recordsPerArea = kRecordsPerArea,
+                                            .uploaders = uploaders, .lowerCase = false});
   }
 
  private:
   support::TempDir dir_;
 };
 
-const LargeBoard& Board() {
-  static const LargeBoard board;
+const Board& TheBoard() {
+  static const Board board;
   return board;
 }
 
@@ -95,7 +68,7 @@ void ReportRecords(benchmark::State& state) {
 
 /// Every uploader already set: each record is read and none written.
 void BM_OwnertagWalkNothingToFill(benchmark::State& state) {
-  Board().WriteHeaderFiles(HeaderFile(false));
+  TheBoard().Write(boardgen::LargeBoard::Uploaders::kFilled);
   for (auto _ : state) {
     if (RunOwnertag() != 0) state.SkipWithError("ownertag failed");
   }
@@ -103,12 +76,11 @@ void BM_OwnertagWalkNothingToFill(benchmark::State& state) {
 }
 
 /// Every second uploader empty: half the records are filled and written
-/// back. The files are written afresh, untimed, before each run.
+/// back. The board is written afresh, untimed, before each run.
 void BM_OwnertagWalkFillingHalf(benchmark::State& state) {
-  const boardgen::Bytes halfEmpty = HeaderFile(true);
   for (auto _ : state) {
     state.PauseTiming();
-    Board().WriteHeaderFiles(halfEmpty);
+    TheBoard().Write(boardgen::LargeBoard::Uploaders::kEveryOtherEmpty);
     state.ResumeTiming();
     if (RunOwnertag() != 0) state.SkipWithError("ownertag failed");
   }

@@ -1,5 +1,6 @@
 #include "host/console.h"
 
+#include <algorithm>
 #include <string>
 
 #include "host/codepage.h"
@@ -9,7 +10,12 @@ namespace host {
 
 namespace {
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+/// A byte that a terminal in a locale other than UTF-8 takes as a control
+/// code: C0, DEL and C1 (0x9B alone starts a sequence there).
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
+}
 
 }  // namespace
 
@@ -18,21 +24,21 @@ Console::Console(Host& host, Runtime& runtime) : host_(host), runtime_(runtime) 
 bool Console::ScreenMode() {
   // Decided once, on first need: a terminal that does not answer the
   // cursor position report is driven like a stream.
-  if (!screen_) screen_ = host_.ConsoleIsTerminal() && host_.QueryCursorRow().has_value();
+  if (!screen_) screen_ = OnTerminal() && host_.QueryCursorRow().has_value();
   return *screen_;
+}
+
+bool Console::OnTerminal() {
+  if (!terminal_) terminal_ = host_.ConsoleIsTerminal();
+  return *terminal_;
 }
 
 std::string Console::Render(std::string_view text) {
   if (host_.ConsoleCharset() == Charset::kUtf8) return Cp437ToUtf8(text);
   std::string bytes(text);
-  bool hasControl = false;
-  for (unsigned char c : bytes) hasControl = hasControl || IsControl(c);
-  // A name from a file or the command line must not drive the terminal.
-  if (hasControl && ScreenMode()) {
-    for (char& c : bytes) {
-      if (IsControl(static_cast<unsigned char>(c))) c = '?';
-    }
-  }
+  // A name from a file or the command line must not drive a terminal, in
+  // screen mode or not; a pipe or a file gets the bytes as they are.
+  if (std::ranges::any_of(bytes, IsControl) && OnTerminal()) std::ranges::replace_if(bytes, IsControl, '?');
   return bytes;
 }
 

@@ -5,6 +5,7 @@
 // position report): rows are real, moving and clearing use ANSI sequences.
 // Stream mode: no control sequence is ever written; moving to column 1 of a
 // row ends the current line when it holds text, clearing writes nothing.
+// On a terminal, in either mode, no byte of a text is a control code to it.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,8 @@ class Console {
   void WriteStopReport(std::string_view text);
 
   bool ScreenMode();
+  /// True when the standard output is a terminal; asked once.
+  bool OnTerminal();
 
   /// Ends the program as Ctrl-Break does ("^C", exit code 255) when a
   /// Ctrl-C has arrived; long work calls it between its steps.
@@ -64,6 +67,7 @@ class Console {
   Host& host_;
   Runtime& runtime_;
   std::optional<bool> screen_;
+  std::optional<bool> terminal_;
   bool lineHoldsText_ = false;
   int streamRow_ = 1;
   bool inBreak_ = false;

@@ -145,8 +145,9 @@ class Host {
   virtual std::optional<int> QueryCursorRow() = 0;
   virtual Charset ConsoleCharset() = 0;
   /// Reads one key from the standard input, without echo and without
-  /// waiting for Enter. An escape sequence comes back as one key (27);
-  /// the end of the input comes back as 0.
+  /// waiting for Enter. An escape sequence comes back as one key (27),
+  /// except the late answer to a cursor query that went unanswered, which
+  /// is passed over once; the end of the input comes back as 0.
   virtual DosError ReadKey(std::uint8_t& key) = 0;
   /// True once when Ctrl-C (SIGINT) has arrived since the last call.
   virtual bool TakeBreak() = 0;

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <csignal>
 #include <ctime>
 #include <optional>
@@ -217,30 +219,151 @@ WaitResult WaitForInput(int fd, int timeoutMs, bool stopOnBreak) {
   return result;
 }
 
+/// The terminal that a TerminalMode holds, kept in static storage for the
+/// signal handlers: its descriptor (-1 when none is held), its own settings
+/// and the mode that replaced them. The descriptor is stored after both
+/// settings, so a handler that sees it finds them whole.
+std::atomic<int> heldTerminal = -1;
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers read heldTerminal");
+termios heldSettings{};
+termios heldMode{};
+
+/// True unless fd is the controlling terminal and another process group
+/// has it: a program in the background leaves the settings to the one in
+/// front (and would be stopped for touching them).
+bool InFront(int fd) {
+  const pid_t front = tcgetpgrp(fd);
+  return front < 0 || front == getpgrp();
+}
+
+void SetHeldTerminal(const termios& settings) {
+  const int fd = heldTerminal;
+  if (fd >= 0 && InFront(fd)) tcsetattr(fd, TCSANOW, &settings);
+}
+
+void RestoreHeldTerminal() { SetHeldTerminal(heldSettings); }
+void TakeHeldModeBack() { SetHeldTerminal(heldMode); }
+
+/// Restores the terminal, then ends the program as the signal would:
+/// SA_RESETHAND has put the default action back, and the signal raised
+/// again is taken with it as soon as this handler returns.
+void EndOnSignal(int signal) {
+  const int error = errno;
+  RestoreHeldTerminal();
+  raise(signal);
+  errno = error;
+}
+
+/// Restores the terminal and stops as SIGTSTP would; once continued, the
+/// mode is taken back. (A process group with no parent shell is not
+/// stopped at all, and goes on at once.)
+void StopOnSignal(int) {
+  const int error = errno;
+  RestoreHeldTerminal();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(SIGTSTP);
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  TakeHeldModeBack();
+  errno = error;
+}
+
+/// Also after a stop that no handler saw (SIGSTOP), where a shell may have
+/// set the terminal its own way meanwhile.
+void ResumeOnSignal(int) {
+  const int error = errno;
+  TakeHeldModeBack();
+  errno = error;
+}
+
+/// The signals that the held terminal is restored on, each with its
+/// handler; in each handler the others wait, except that SIGCONT must
+/// reach a stopped SIGTSTP handler.
+struct TerminalSignal {
+  int signal;
+  void (*handler)(int);
+};
+constexpr TerminalSignal kTerminalSignals[] = {
+    {SIGTERM, EndOnSignal},  {SIGHUP, EndOnSignal},     {SIGQUIT, EndOnSignal},
+    {SIGTSTP, StopOnSignal}, {SIGCONT, ResumeOnSignal},
+};
+
+sigset_t TerminalSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const TerminalSignal& caught : kTerminalSignals) sigaddset(&set, caught.signal);
+  return set;
+}
+
+/// Installs the handlers, once, when a terminal is first held. With no
+/// terminal held each does what the signal's default action does. A
+/// signal that the program was started to ignore stays ignored.
+void CatchTerminalSignals() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  for (const TerminalSignal& each : kTerminalSignals) {
+    struct sigaction action {};
+    action.sa_handler = each.handler;
+    action.sa_flags = SA_RESTART;
+    if (each.handler == EndOnSignal) action.sa_flags |= SA_RESETHAND;
+    action.sa_mask = TerminalSignalSet();
+    sigdelset(&action.sa_mask, each.signal);
+    if (each.signal == SIGTSTP) sigdelset(&action.sa_mask, SIGCONT);
+    // A handler is never stopped for setting the terminal.
+    sigaddset(&action.sa_mask, SIGTTOU);
+    struct sigaction before {};
+    if (sigaction(each.signal, &action, &before) == 0 && each.signal != SIGCONT && before.sa_handler == SIG_IGN) {
+      sigaction(each.signal, &before, nullptr);
+    }
+  }
+}
+
 /// A terminal with some input and local modes switched off for the life
-/// of the object (byte by byte, VMIN 1), its settings restored afterwards.
+/// of the object (byte by byte, VMIN 1), its settings restored afterwards,
+/// also when a signal ends or stops the program meanwhile. One at a time.
 class TerminalMode {
  public:
-  TerminalMode(int fd, tcflag_t localModesOff, tcflag_t inputModesOff = 0) : fd_(fd) {
-    if (tcgetattr(fd, &saved_) != 0) return;
-    termios changed = saved_;
+  TerminalMode(int fd, tcflag_t localModesOff, tcflag_t inputModesOff = 0) {
+    termios saved;
+    if (tcgetattr(fd, &saved) != 0) return;
+    termios changed = saved;
     changed.c_lflag &= ~localModesOff;
     changed.c_iflag &= ~inputModesOff;
     changed.c_cc[VMIN] = 1;
     changed.c_cc[VTIME] = 0;
+    heldSettings = saved;
+    heldMode = changed;
+    heldTerminal = fd;
+    CatchTerminalSignals();
     active_ = tcsetattr(fd, TCSANOW, &changed) == 0;
+    if (!active_) heldTerminal = -1;
   }
   TerminalMode(const TerminalMode&) = delete;
   TerminalMode& operator=(const TerminalMode&) = delete;
   ~TerminalMode() {
-    if (active_) tcsetattr(fd_, TCSANOW, &saved_);
+    if (!active_) return;
+    // The signals wait meanwhile: a SIGCONT must not take the mode back
+    // after the restore, nor an ending signal come between the two steps.
+    const sigset_t caught = TerminalSignalSet();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &caught, &previous);
+    RestoreHeldTerminal();
+    heldTerminal = -1;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
   }
 
   bool active() const { return active_; }
 
  private:
-  int fd_;
-  termios saved_{};
   bool active_ = false;
 };
 
@@ -255,22 +378,29 @@ std::optional<std::uint8_t> NextSequenceByte(SystemCalls& calls, int fd) {
   return byte;
 }
 
-/// Consumes the rest of an escape sequence whose ESC was read: ESC [ with
+/// Reads the rest of an escape sequence whose ESC was read: ESC [ with
 /// parameters up to a final byte (and the Linux console's ESC [ [ x),
 /// ESC O x, or ESC and one byte. Stops early when the bytes stop coming.
-void SkipEscapeSequence(SystemCalls& calls, int fd) {
-  std::optional<std::uint8_t> next = NextSequenceByte(calls, fd);
-  if (next == 'O') {
-    NextSequenceByte(calls, fd);
-    return;
+/// Returns the bytes read after the ESC.
+std::string ReadEscapeSequence(SystemCalls& calls, int fd) {
+  std::string sequence;
+  const auto next = [&] {
+    const std::optional<std::uint8_t> byte = NextSequenceByte(calls, fd);
+    if (byte) sequence += static_cast<char>(*byte);
+    return byte;
+  };
+  std::optional<std::uint8_t> byte = next();
+  if (byte == 'O') {
+    next();
+  } else if (byte == '[') {
+    byte = next();
+    if (byte == '[') {
+      next();
+    } else {
+      while (byte && !(*byte >= 0x40 && *byte <= 0x7E)) byte = next();
+    }
   }
-  if (next != '[') return;
-  next = NextSequenceByte(calls, fd);
-  if (next == '[') {
-    NextSequenceByte(calls, fd);
-    return;
-  }
-  while (next && !(*next >= 0x40 && *next <= 0x7E)) next = NextSequenceByte(calls, fd);
+  return sequence;
 }
 
 /// The row of a cursor position report "ESC [ row ; column R" in text.
@@ -784,7 +914,10 @@ std::optional<int> PosixHost::QueryCursorRow() {
   static constexpr std::string_view kRequest = "\x1b[6n";
   std::size_t stored = 0;
   if (WriteFully(calls_, tty.get(), kRequest.data(), kRequest.size(), stored) != 0) return std::nullopt;
-  return ReadCursorReport(calls_, tty.get());
+  const std::optional<int> row = ReadCursorReport(calls_, tty.get());
+  // Asked and not answered: the answer may still come, late.
+  if (!row) cursorReportOwed_ = true;
+  return row;
 }
 
 Charset PosixHost::ConsoleCharset() {
@@ -797,22 +930,32 @@ DosError PosixHost::ReadKey(std::uint8_t& key) {
   // Raw: Ctrl-C comes as the byte 3 (ISIG off), Enter as 13 (ICRNL off),
   // Ctrl-S and Ctrl-Q as keys (IXON off).
   if (terminal) raw.emplace(STDIN_FILENO, ICANON | ECHO | ISIG | IEXTEN, ICRNL | IXON);
-  const WaitResult wait = WaitForInput(STDIN_FILENO, -1, true);
-  if (wait.input == Input::kBreak) {
-    // The Ctrl-C is handed over as the key, not again by TakeBreak.
-    breakPending = 0;
-    key = 3;
+  for (;;) {
+    const WaitResult wait = WaitForInput(STDIN_FILENO, -1, true);
+    if (wait.input == Input::kBreak) {
+      // The Ctrl-C is handed over as the key, not again by TakeBreak.
+      breakPending = 0;
+      key = 3;
+      return dos_error::kNone;
+    }
+    if (wait.input != Input::kReady) return DosErrorFromHost(wait.error, Operation::kRead);
+    std::uint8_t byte = 0;
+    std::size_t done = 0;
+    if (const int error = ReadFully(calls_, STDIN_FILENO, &byte, 1, done)) {
+      return DosErrorFromHost(error, Operation::kRead);
+    }
+    if (terminal && done == 1 && byte == 27) {
+      // The late answer to a cursor query is no key. Shift-F3 sends the
+      // same form, so only one answer is passed over, and only while owed.
+      const std::string sequence = ReadEscapeSequence(calls_, STDIN_FILENO);
+      if (cursorReportOwed_ && ParseCursorReport("\x1b" + sequence)) {
+        cursorReportOwed_ = false;
+        continue;
+      }
+    }
+    key = done == 1 ? byte : 0;
     return dos_error::kNone;
   }
-  if (wait.input != Input::kReady) return DosErrorFromHost(wait.error, Operation::kRead);
-  std::uint8_t byte = 0;
-  std::size_t done = 0;
-  if (const int error = ReadFully(calls_, STDIN_FILENO, &byte, 1, done)) {
-    return DosErrorFromHost(error, Operation::kRead);
-  }
-  if (terminal && done == 1 && byte == 27) SkipEscapeSequence(calls_, STDIN_FILENO);
-  key = done == 1 ? byte : 0;
-  return dos_error::kNone;
 }
 
 bool PosixHost::TakeBreak() {

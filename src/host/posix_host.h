@@ -134,6 +134,8 @@ class PosixHost : public Host {
   /// The drives without a mapping that were already told, by letter - 'A'.
   std::array<bool, 26> unmappedTold_{};
   std::map<FileHandle, OpenFile> files_;
+  /// A cursor query went unanswered; its report may yet arrive as input.
+  bool cursorReportOwed_ = false;
 };
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <csignal>
 #include <ctime>
 #include <deque>
@@ -28,12 +30,14 @@
 #include <vector>
 
 #include "support/file_tree.h"
+#include "support/pty.h"
 #include "support/temp_dir.h"
 
 namespace host {
 namespace {
 
 using namespace std::chrono_literals;
+using support::Pty;
 using support::ReadFileText;
 using support::WriteFileBytes;
 
@@ -78,46 +82,6 @@ class Redirect {
  private:
   int stream_;
   int saved_;
-};
-
-/// A pseudo terminal: the test plays the terminal on the master side.
-struct Pty {
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(master);
-    unlockpt(master);
-    slaveName = ptsname(master);
-    slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-  ~Pty() {
-    close(slave);
-    close(master);
-  }
-
-  /// What arrives on the master side within the time given.
-  std::string Drain(std::chrono::milliseconds wait) const { return ReadUntil({}, wait); }
-
-  /// What arrives on the master side up to and with end (when not
-  /// empty), or within limit.
-  std::string ReadUntil(std::string_view end, std::chrono::milliseconds limit) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::string got;
-    while (end.empty() || !got.ends_with(end)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd request{master, POLLIN, 0};
-      if (left.count() <= 0 || poll(&request, 1, static_cast<int>(left.count())) <= 0) break;
-      char byte;
-      if (read(master, &byte, 1) != 1) break;
-      got += byte;
-    }
-    return got;
-  }
-
-  int master = -1;
-  int slave = -1;
-  std::string slaveName;
 };
 
 /// Keeps typing "z" and a line end on the terminal once a few seconds have passed, so a
@@ -1297,12 +1261,15 @@ TEST_F(PosixHostTest, TakeBreakReportsEachCtrlCOnce) {
 enum QueryOutcome { kNoAnswer = 200, kBadSettings, kTooSlow, kTooQuick };
 
 /// Runs QueryCursorRow in a child process whose controlling terminal is
-/// the pty (none when pty is null) and returns the child's exit code: the
-/// row, or a QueryOutcome.
-int QueryInChild(const Pty* pty, const std::function<void()>& terminal) {
+/// the pty (none when pty is null), while terminal(child) plays the
+/// terminal, and returns the child's wait status; it exits with the row or
+/// a QueryOutcome.
+int QueryInChildStatus(const Pty* pty, const std::function<void(pid_t)>& terminal) {
   const pid_t child = fork();
   if (child == 0) {
     setsid();
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     int tty = -1;
     if (pty != nullptr) {
       tty = open(pty->slaveName.c_str(), O_RDWR);
@@ -1321,9 +1288,16 @@ int QueryInChild(const Pty* pty, const std::function<void()>& terminal) {
     if (took > 1500ms) _exit(kTooSlow);
     _exit(kNoAnswer);
   }
-  terminal();
+  terminal(child);
   int status = 0;
   waitpid(child, &status, 0);
+  return status;
+}
+
+/// The child's exit code, as QueryInChildStatus tells it: the row, or a
+/// QueryOutcome.
+int QueryInChild(const Pty* pty, const std::function<void()>& terminal) {
+  const int status = QueryInChildStatus(pty, [&](pid_t) { terminal(); });
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -1349,6 +1323,29 @@ TEST(QueryCursorRow, NothingWhenTheTerminalDoesNotAnswer) {
 
 TEST(QueryCursorRow, NothingWithoutAControllingTerminal) {
   EXPECT_EQ(QueryInChild(nullptr, [] {}), kNoAnswer);
+}
+
+// While the question waits for its answer, echo and line editing are off;
+// a signal that ends the program switches them on again first, and the
+// program still ends by that signal.
+TEST(QueryCursorRow, ASignalThatEndsTheProgramRestoresTheTerminal) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    const Pty pty;
+    termios before;
+    ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+    termios during{};
+    const int status = QueryInChildStatus(&pty, [&](pid_t child) {
+      EXPECT_EQ(pty.ReadUntil("\x1b[6n", 2000ms), "\x1b[6n");
+      EXPECT_EQ(tcgetattr(pty.slave, &during), 0);
+      kill(child, signal);
+    });
+    EXPECT_FALSE(SameSettings(before, during));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
+    termios after;
+    ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+    EXPECT_TRUE(SameSettings(before, after));
+  }
 }
 
 }  // namespace

@@ -169,6 +169,48 @@ TEST(BoardgenTest, SampleBoardToolRefusesAnOption) {
   }
 }
 
+TEST(BoardgenTest, LargeBoardSpellsItsNamesAndUploadersAsAsked) {
+  using Uploaders = boardgen::LargeBoard::Uploaders;
+  struct Case {
+    boardgen::LargeBoard board;
+    std::vector<std::string> names;
+    std::vector<std::string> uploaders;
+  };
+  const std::vector<Case> cases{
+      {{.areas = 3, .recordsPerArea = 2, .uploaders = Uploaders::kFilled, .lowerCase = false},
+       {"RA/CONFIG.RA", "RA/FILES.RA", "RA/FDB/HDR/FDB3.HDR", "RA/MODEM.RA", "RA/USERON.BBS"},
+       {"Lou Draper", "Lou Draper"}},
+      {{.areas = 3, .recordsPerArea = 3, .uploaders = Uploaders::kEveryOtherEmpty, .lowerCase = true},
+       {"RA/config.ra", "RA/files.ra", "RA/FDB/hdr/fdb3.hdr", "RA/modem.ra", "RA/useron.bbs"},
+       {"", "Lou Draper", ""}},
+      {{.areas = 3, .recordsPerArea = 2, .uploaders = Uploaders::kEmpty, .lowerCase = false},
+       {"RA/CONFIG.RA", "RA/FILES.RA", "RA/FDB/HDR/FDB3.HDR", "RA/MODEM.RA", "RA/USERON.BBS"},
+       {"", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names[0]);
+    support::TempDir dir;
+    boardgen::WriteLargeBoard(dir.path(), c.board);
+    const support::Tree tree = support::Snapshot(dir.path());
+    EXPECT_EQ(tree.size(), 3u + 8u + c.board.areas);  // RA, FDB, HDR; eight files in RA; the header files
+    for (const std::string& name : c.names) EXPECT_EQ(tree.count(name), 1u) << name;
+
+    const Bytes config = tree.at(c.names[0]).bytes;
+    EXPECT_EQ(TextAt(config, 1374), "Sam Operator");
+    EXPECT_EQ(TextAt(config, 3089), "C:\\RA\\FDB\\");
+    const Bytes areas = tree.at(c.names[1]).bytes;
+    ASSERT_EQ(areas.size(), c.board.areas * 168);
+    EXPECT_EQ(TextAt(Bytes(areas.end() - 168, areas.end()), 4), "Area 3");
+
+    const Bytes header = tree.at(c.names[2]).bytes;
+    ASSERT_EQ(header.size(), c.board.recordsPerArea * 194);
+    for (std::size_t i = 0; i < c.uploaders.size(); ++i) {
+      EXPECT_EQ(TextAt(header, i * 194 + 21), c.uploaders[i]) << "record " << i;
+      EXPECT_EQ(TextAt(header, i * 194), "FILE" + std::to_string(i) + ".ZIP");
+    }
+  }
+}
+
 TEST(RecordsTest, SettingAnUploaderChangesOnlyItsLengthByteAndCharacters) {
   const Bytes file = boardgen::HeaderFile({{"A.ZIP", 1, "Someone Long"}, {"B.ZIP", 2, "Ann Keller"}});
 

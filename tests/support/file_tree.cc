@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "boardgen/boardgen.h"
@@ -15,7 +14,13 @@ namespace fs = std::filesystem;
 Bytes ReadFileBytes(const std::string& hostPath) {
   std::ifstream in(hostPath, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + hostPath);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In blocks, not byte by byte: the large header files of some tests are
+  // read often, and byte-wise reading is slow in the sanitizer build.
+  Bytes bytes;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
+  if (in.bad()) throw std::runtime_error("cannot read " + hostPath);
+  return bytes;
 }
 
 std::string ReadFileText(const std::string& hostPath) {

@@ -13,8 +13,12 @@ boardgen::TextField UploaderOf(const boardgen::Bytes& headerFile, std::size_t re
 
 }  // namespace
 
-boardgen::Bytes WithUploader(boardgen::Bytes headerFile, std::size_t record, std::string_view uploader) {
+void StoreUploader(boardgen::Bytes& headerFile, std::size_t record, std::string_view uploader) {
   boardgen::StoreText(headerFile, UploaderOf(headerFile, record), uploader);
+}
+
+boardgen::Bytes WithUploader(boardgen::Bytes headerFile, std::size_t record, std::string_view uploader) {
+  StoreUploader(headerFile, record, uploader);
   return headerFile;
 }
 

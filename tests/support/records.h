@@ -10,6 +10,9 @@
 
 namespace support {
 
+/// Stores uploader (cut at 35 characters) into the record of headerFile in
+/// place; the field's bytes behind the new text stay.
+void StoreUploader(boardgen::Bytes& headerFile, std::size_t record, std::string_view uploader);
 /// A copy of headerFile whose record holds uploader (cut at 35 characters);
 /// the field's bytes behind the new text stay.
 boardgen::Bytes WithUploader(boardgen::Bytes headerFile, std::size_t record, std::string_view uploader);

@@ -86,7 +86,8 @@ bool ReadSome(int fd, std::string& into) {
 
 RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const Environment& env,
                      const std::string& cwd, const std::string& stdinBytes, std::chrono::milliseconds timeout,
-                     std::optional<std::chrono::microseconds> interruptAfter) {
+                     std::optional<std::chrono::microseconds> interruptAfter,
+                     const std::function<void(int pid)>& started) {
   // A child that stops reading its input must give us an error, not a signal.
   signal(SIGPIPE, SIG_IGN);
 
@@ -117,6 +118,7 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
     waitpid(pid, nullptr, 0);
     throw std::runtime_error("cannot run " + exe + " in " + cwd + ": " + std::strerror(childError));
   }
+  if (started) started(pid);
 
   RunResult result;
   std::size_t fed = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,11 +30,14 @@ using Environment = std::map<std::string, std::string>;
 /// process ignores SIGPIPE from then on (the child gets the default back).
 /// With interruptAfter, the child gets one SIGINT (a Ctrl-C) that long after
 /// its first output on stdout, so that it reaches the program's own work
-/// rather than the start of the process.
+/// rather than the start of the process. started, when given, is called
+/// with the child's process id once the program has been executed, before
+/// anything is fed or read; the child cannot be reaped before it returns.
 RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const Environment& env,
                      const std::string& cwd, const std::string& stdinBytes,
                      std::chrono::milliseconds timeout = std::chrono::seconds(20),
-                     std::optional<std::chrono::microseconds> interruptAfter = std::nullopt);
+                     std::optional<std::chrono::microseconds> interruptAfter = std::nullopt,
+                     const std::function<void(int pid)>& started = {});
 
 /// The host path of a program found in the directories of PATH, or empty.
 std::string FindInPath(const std::string& name);

@@ -110,6 +110,14 @@ std::pair<int, int> Tmux::Cursor() {
   return {row + 1, column + 1};
 }
 
+std::string Tmux::TerminalPath() {
+  const RunResult shown = Command({"display-message", "-p", "-t", kSession, "#{pane_tty}"});
+  if (shown.exitCode != 0 || !shown.out.ends_with('\n')) {
+    throw std::runtime_error("tmux display-message failed: " + shown.err);
+  }
+  return shown.out.substr(0, shown.out.size() - 1);
+}
+
 ::testing::AssertionResult Tmux::WaitFor(const std::string& text, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string screen;

@@ -39,6 +39,8 @@ class Tmux {
   std::string Capture();
   /// The cursor's row and column, both counted from 1.
   std::pair<int, int> Cursor();
+  /// The host path of the terminal that the program runs on.
+  std::string TerminalPath();
 
   /// Waits until the screen shows text, blanks at a line's end included
   /// as far as the program wrote them; a failure shows the last screen.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(TmuxTest, RunsAProgramInATerminalOfTheGivenSize) {
@@ -15,6 +17,14 @@ TEST(TmuxTest, RunsAProgramInATerminalOfTheGivenSize) {
   EXPECT_EQ(tmux.WaitForExit(), 3);
   EXPECT_EQ(tmux.Capture(), "6 40\ntty hello\nName? Ann 'K'\ngot Ann 'K'\n\n\n");
   EXPECT_EQ(tmux.Cursor(), (std::pair<int, int>{5, 1}));
+}
+
+TEST(TmuxTest, TellsTheTerminalOfTheProgram) {
+  if (!support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  support::Tmux tmux({"/bin/sh", "-c", "tty; sleep 30"}, {{"PATH", "/usr/bin:/bin"}}, "/");
+  const std::string path = tmux.TerminalPath();
+  EXPECT_TRUE(path.starts_with("/dev/pts/")) << path;
+  EXPECT_TRUE(tmux.WaitFor(path + "\n"));
 }
 
 TEST(TmuxTest, WaitingForWhatNeverComesFailsWithTheScreen) {

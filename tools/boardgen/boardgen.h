@@ -164,4 +164,23 @@ void WriteFile(const std::string& hostPath, std::string_view bytes);
 /// The demo board, laid out as drive C: below dir (see make_sample_board).
 void WriteSampleBoard(const std::string& dir);
 
+/// A large board for benchmarks: every area alike, with its own header file.
+struct LargeBoard {
+  enum class Uploaders : std::uint8_t {
+    kFilled,          ///< every record has one: nothing to fill
+    kEmpty,           ///< none has one
+    kEveryOtherEmpty  ///< records 1, 3, 5, ... have none
+  };
+  std::size_t areas = 1000;
+  std::size_t recordsPerArea = 1000;
+  Uploaders uploaders = Uploaders::kFilled;
+  /// Every file name in lower case; RemoteAccess writes them in upper case.
+  bool lowerCase = false;
+};
+
+/// Writes a large board below dir, laid out as drive C: (RA=C:\RA, the file
+/// base C:\RA\FDB\) like the sample board, with its status files. The header
+/// files are written one at a time, so memory does not grow with the board.
+void WriteLargeBoard(const std::string& dir, const LargeBoard& board);
+
 }  // namespace boardgen

@@ -1,15 +1,24 @@
 // tag_wipe in a real terminal (tmux): the question answered by one key
-// without Enter, keys that refuse it, and the status lines rewritten in
-// place on the screen.
+// without Enter, keys that refuse it, the status lines rewritten in place
+// on the screen, and the terminal's settings back after a signal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "support/file_tree.h"
+#include "support/pty.h"
 #include "support/tmux.h"
 #include "tag_wipe_board.h"
 
@@ -134,5 +143,156 @@ INSTANTIATE_TEST_SUITE_P(Keys, TagWipeRefusal,
                                            RefusalCase{"FunctionKeyWithParameters", {"F5"}, 0, ""},
                                            RefusalCase{"CtrlC", {"C-c"}, 255, "^C\n"}),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// --- Signals at the question ------------------------------------------------
+
+/// tag_wipe started by a shell that keeps the terminal's settings
+/// (`stty -a`) in Path("before") first, and its process id in Path("pid").
+class TagWipeSignalTest : public TagWipeTerminalTest {
+ protected:
+  /// Runs script with bash in the terminal, where $dir is the directory
+  /// of the shell's files and the command "run" starts tag_wipe /ALL.
+  std::unique_ptr<support::Tmux> Start(const std::string& script) {
+    support::Environment env = Environment();
+    env["PATH"] = "/usr/bin:/bin";
+    const std::string prelude =
+        "ulimit -c 0; dir=$1; stty -a > \"$dir\"/before; "
+        "run() { sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh \"$dir\"/pid \"$0\" /ALL; }; ";
+    return std::make_unique<support::Tmux>(
+        std::vector<std::string>{"/bin/bash", "-c", prelude + script, TAG_WIPE_EXE, files_.path()}, env,
+        board_.WorkDir());
+  }
+
+  std::string Path(const std::string& name) const { return files_ / name; }
+  int ProgramId() const { return std::stoi(support::ReadFileText(Path("pid"))); }
+
+  /// Waits until the file a shell moved into place is there.
+  ::testing::AssertionResult WaitForFile(const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(Path(name))) {
+      if (std::chrono::steady_clock::now() > deadline) return ::testing::AssertionFailure() << name << " never came";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  support::TempDir files_;
+};
+
+struct EndingSignalCase {
+  std::string name;
+  int signal;
+};
+
+void PrintTo(const EndingSignalCase& c, std::ostream* os) { *os << c.name; }
+
+class TagWipeEndingSignal : public TagWipeSignalTest, public ::testing::WithParamInterface<EndingSignalCase> {};
+
+// The key read has switched echo and line editing off; a signal that ends
+// the program finds them switched on again, and the program still ends
+// by that signal (the shell sees 128 + its number), with no area walked.
+TEST_P(TagWipeEndingSignal, AtTheQuestionRestoresTheTerminalAndEndsAsTheSignalWould) {
+  const int signal = GetParam().signal;
+  const auto tmux = Start("run; echo \"exit $?\"; stty -a > \"$dir\"/after.new; mv \"$dir\"/after.new \"$dir\"/after");
+  ASSERT_TRUE(WaitForTheQuestion(*tmux));
+  ASSERT_EQ(kill(ProgramId(), signal), 0);
+  EXPECT_TRUE(tmux->WaitFor("exit " + std::to_string(128 + signal)));
+  ASSERT_TRUE(WaitForFile("after"));
+  EXPECT_EQ(support::ReadFileText(Path("after")), support::ReadFileText(Path("before")));
+  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TagWipeEndingSignal,
+                         ::testing::Values(EndingSignalCase{"Term", SIGTERM}, EndingSignalCase{"Hangup", SIGHUP},
+                                           EndingSignalCase{"Quit", SIGQUIT}),
+                         [](const ::testing::TestParamInfo<EndingSignalCase>& info) { return info.param.name; });
+
+// timeout(1) runs tag_wipe in a process group of its own, behind the
+// shell: setting the terminal up stops it (SIGTTOU), and the SIGTERM and
+// SIGCONT that end its time find a terminal that is not its to restore.
+// It still ends by the signal at once, and the terminal is as it was.
+TEST_F(TagWipeSignalTest, InTheBackgroundASignalStillEndsIt) {
+  const auto tmux = Start("timeout 1 \"$0\" /ALL; echo \"exit $?\"; stty -a > \"$dir\"/after.new; "
+                          "mv \"$dir\"/after.new \"$dir\"/after");
+  EXPECT_TRUE(tmux->WaitFor("exit 124"));
+  ASSERT_TRUE(WaitForFile("after"));
+  EXPECT_EQ(support::ReadFileText(Path("after")), support::ReadFileText(Path("before")));
+  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
+}
+
+/// True once the terminal's echo is off, within ten seconds.
+bool WaitForEchoOff(const std::string& terminal) {
+  const int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool off = false;
+  termios settings;
+  while (!off && std::chrono::steady_clock::now() < deadline) {
+    off = tcgetattr(fd, &settings) == 0 && (settings.c_lflag & ECHO) == 0;
+    if (!off) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  close(fd);
+  return off;
+}
+
+// Stopped at the question (as by Ctrl-Z), tag_wipe leaves the terminal as
+// it found it for the shell; continued in the foreground, it takes its key
+// mode back, so one key without Enter still answers.
+TEST_F(TagWipeSignalTest, StoppedAtTheQuestionTheShellHasTheTerminalBackAndFgTakesTheKeyMode) {
+  const auto tmux = Start(
+      "set -m; run; stty -a > \"$dir\"/stopped.new; mv \"$dir\"/stopped.new \"$dir\"/stopped; fg > /dev/null; "
+      "echo \"exit $?\"; stty -a > \"$dir\"/after.new; mv \"$dir\"/after.new \"$dir\"/after");
+  ASSERT_TRUE(WaitForTheQuestion(*tmux));
+  ASSERT_EQ(kill(ProgramId(), SIGTSTP), 0);
+  ASSERT_TRUE(WaitForFile("stopped"));
+  EXPECT_EQ(support::ReadFileText(Path("stopped")), support::ReadFileText(Path("before")));
+  ASSERT_TRUE(WaitForEchoOff(tmux->TerminalPath()));
+  tmux->SendKeys({"y"});
+  EXPECT_TRUE(tmux->WaitFor("exit 0"));
+  ASSERT_TRUE(WaitForFile("after"));
+  EXPECT_EQ(support::ReadFileText(Path("after")), support::ReadFileText(Path("before")));
+  EXPECT_TRUE(support::TreesEqual(board_.Blanked(Board::EveryRecord()), board_.Now()));
+}
+
+// --- A late answer to the cursor query --------------------------------------
+
+struct LateReportCase {
+  std::string name;
+  bool queryAnswered;  ///< the terminal answers the cursor query at once
+  std::string typed;   ///< what arrives at the question
+  bool walked;         ///< the question took "y" and walked every area
+};
+
+void PrintTo(const LateReportCase& c, std::ostream* os) { *os << c.name; }
+
+class TagWipeLateReport : public TagWipeTerminalTest, public ::testing::WithParamInterface<LateReportCase> {};
+
+// On a slow link the answer to the cursor query (ESC [ row ; column R)
+// comes after the half second the program waits for it, at the question.
+// It is not the key; the sysop's "y" that follows is. Only that one answer
+// is passed over: the same form again, as Shift-F3 sends it, is a key, and
+// so is any other sequence, and so is Shift-F3 when the query had its
+// answer in time.
+TEST_P(TagWipeLateReport, IsNotTheAnswerToTheQuestion) {
+  const LateReportCase& c = GetParam();
+  support::PtyProgram program(TAG_WIPE_EXE, {"/ALL"}, Environment(), board_.WorkDir(),
+                              c.queryAnswered ? std::optional<int>(1) : std::nullopt);
+  ASSERT_TRUE(program.WaitFor("(y/N) :"));
+  ASSERT_TRUE(program.WaitForKeyMode());
+  program.Type(c.typed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  program.Type("y");
+  EXPECT_EQ(program.WaitForExit(), 0);
+  EXPECT_TRUE(support::TreesEqual(c.walked ? board_.Blanked(Board::EveryRecord()) : board_.Before(), board_.Now()))
+      << program.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, TagWipeLateReport,
+    ::testing::Values(LateReportCase{"LateReportIsPassedOver", false, "\x1b[7;1R", true},
+                      LateReportCase{"ASecondReportIsAKey", false, "\x1b[7;1R\x1b[1;2R", false},
+                      LateReportCase{"AnotherSequenceIsAKey", false, "\x1b[11~", false},
+                      LateReportCase{"ShiftF3AfterAnAnsweredQueryIsAKey", true, "\x1b[1;2R", false}),
+    [](const ::testing::TestParamInfo<LateReportCase>& info) { return info.param.name; });
 
 }  // namespace

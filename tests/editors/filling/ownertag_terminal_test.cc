@@ -3,8 +3,10 @@
 // cannot drive the terminal.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ownertag_board.h"
 #include "support/file_tree.h"
@@ -34,13 +36,27 @@ TEST(OwnertagTerminalTest, StatusLineIsRewrittenInPlaceAndOnlyTheLastStays) {
   EXPECT_TRUE(support::TreesEqual(board.Filled({{10, "Bartholomew Longname"}, {3, "Ann"}}), board.Now()));
 }
 
-// Outside a UTF-8 locale a control byte inside a name is written as "?" on
-// a screen, so a sysop name in CONFIG.RA cannot clear it or ring its bell.
-TEST(OwnertagTerminalTest, ControlBytesInTheSysopNameReachTheScreenAsQuestionMarks) {
+struct ControlBytesCase {
+  std::string name;
+  std::vector<std::string> command;  ///< ownertag, or ownertag behind a wrapper
+};
+
+void PrintTo(const ControlBytesCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnertagOnATerminal : public ::testing::TestWithParam<ControlBytesCase> {};
+
+// Outside a UTF-8 locale a control byte inside a name, and a byte of
+// 0x80..0x9F (C1, where 0x9B is CSI), is written as "?" on a terminal, so a
+// sysop name in CONFIG.RA cannot set the window title, clear the screen or
+// ring the bell. That holds in stream mode too: without a controlling
+// terminal the cursor query gets no answer, yet the output is the screen.
+TEST_P(OwnertagOnATerminal, ControlBytesInTheSysopNameReachTheScreenAsQuestionMarks) {
   if (!support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  const std::string sysop = "Sam\x01\x1b[2J\x07Op";
+  const std::string sysop = "Sam\x01\x1b]0;title\x07\x1b[2J\x9b" "1mOp";
   Board board(sysop);
-  support::Tmux tmux({OWNERTAG_EXE, "/A:3"}, board.Environment("C"), board.WorkDir());
+  std::vector<std::string> command = GetParam().command;
+  command.insert(command.end(), {OWNERTAG_EXE, "/A:3"});
+  support::Tmux tmux(command, board.Environment("C"), board.WorkDir());
   EXPECT_EQ(tmux.WaitForExit(), 0);
   const std::string screen = tmux.Capture();
   // The banner's byte 0xE1 goes out raw here; how a UTF-8 terminal shows a
@@ -53,9 +69,15 @@ TEST(OwnertagTerminalTest, ControlBytesInTheSysopNameReachTheScreenAsQuestionMar
             "  utility to update RA 2.xx file database to change who uploaded a file\n"
             "  from a blank to a name of choice.\n"
             "\n"
-            "Processing Area : 3 with name : Sam??[2J?Op\n" +
+            "Processing Area : 3 with name : Sam??]0;title??[2J?1mOp\n" +
                 std::string(20, '\n'));
   EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Now()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, OwnertagOnATerminal,
+                         ::testing::Values(ControlBytesCase{"ScreenMode", {}},
+                                           ControlBytesCase{"StreamModeWithoutAControllingTerminal",
+                                                            {"/usr/bin/setsid"}}),
+                         [](const ::testing::TestParamInfo<ControlBytesCase>& info) { return info.param.name; });
 
 }  // namespace
