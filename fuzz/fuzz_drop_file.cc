@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     racontext::Context context;
     context.StartingUp = true;  // no warnings on the console
-    context.SystemPath = radata::BoundedText(".", racontext::kSystemPathLength);
+    context.SystemPath = racontext::SystemPathText(".");
     racontext::ReadDoorInfo(runtime, context);
     FUZZ_CHECK(context.GraphicsMode <= 3);
     FUZZ_CHECK(context.LocalLogon == (expected.size() >= 4 && expected[3].substr(0, 255) == "COM0"));

@@ -38,11 +38,11 @@ void EachRecord(std::span<const std::uint8_t> file, auto&& check) {
 void Config(std::span<const std::uint8_t> file) {
   EachRecord<radata::ConfigRecord>(file, [](const radata::ConfigRecord& config) {
     using C = radata::ConfigRecord;
-    CheckText(config.bytes, C::kSystemName, config.SystemName());
-    CheckText(config.bytes, C::kSysopName, config.SysopName());
-    CheckText(config.bytes, C::kLogFileName, config.LogFileName());
-    CheckText(config.bytes, C::kFileBasePath, config.FileBasePath());
-    const radata::BoundedText path = radata::HeaderFilePath(config, "65535");
+    CheckText(config.bytes, C::kSystemName.offset, config.SystemName());
+    CheckText(config.bytes, C::kSysopName.offset, config.SysopName());
+    CheckText(config.bytes, C::kLogFileName.offset, config.LogFileName());
+    CheckText(config.bytes, C::kFileBasePath.offset, config.FileBasePath());
+    const radata::Text<> path = radata::bbsdiag::HeaderFilePath(config, "65535");
     FUZZ_CHECK(path.size() <= 255);
   });
 }
@@ -50,17 +50,17 @@ void Config(std::span<const std::uint8_t> file) {
 void FileAreas(std::span<const std::uint8_t> file) {
   EachRecord<radata::FileAreaRecord>(file, [](const radata::FileAreaRecord& area) {
     using F = radata::FileAreaRecord;
-    CheckText(area.bytes, F::kAreaName, area.AreaName());
-    CheckText(area.bytes, F::kAreaPath, area.AreaPath());
-    FUZZ_CHECK(area.HoldsArea() == (area.bytes[F::kAreaName] != 0));
+    CheckText(area.bytes, F::kAreaName.offset, area.AreaName());
+    CheckText(area.bytes, F::kAreaPath.offset, area.AreaPath());
+    FUZZ_CHECK(area.HoldsArea() == (area.bytes[F::kAreaName.offset] != 0));
   });
 }
 
 void Headers(std::span<const std::uint8_t> file) {
   EachRecord<radata::FileHeaderRecord>(file, [](const radata::FileHeaderRecord& header) {
     using H = radata::FileHeaderRecord;
-    CheckText(header.bytes, H::kFileName, header.FileName());
-    CheckText(header.bytes, H::kUploader, header.Uploader());
+    CheckText(header.bytes, H::kFileName.offset, header.FileName());
+    CheckText(header.bytes, H::kUploader.offset, header.Uploader());
     const auto size = static_cast<std::uint32_t>(header.FileSize());
     FUZZ_CHECK(size == (header.bytes[13] | header.bytes[14] << 8 | header.bytes[15] << 16 |
                         static_cast<std::uint32_t>(header.bytes[16]) << 24));
@@ -69,16 +69,16 @@ void Headers(std::span<const std::uint8_t> file) {
     radata::FileHeaderRecord stored = header;
     const std::string name = header.FileName() + header.FileName() + header.FileName();
     stored.StoreUploader(name);
-    const std::size_t length = std::min<std::size_t>(name.size(), H::kUploaderLength);
+    const std::size_t length = std::min<std::size_t>(name.size(), H::kUploader.room);
     FUZZ_CHECK(stored.Uploader() == name.substr(0, length));
     for (std::size_t i = 0; i < H::kSize; ++i) {
-      if (i < H::kUploader || i > H::kUploader + length) FUZZ_CHECK(stored.bytes[i] == header.bytes[i]);
+      if (i < H::kUploader.offset || i > H::kUploader.offset + length) FUZZ_CHECK(stored.bytes[i] == header.bytes[i]);
     }
     radata::FileHeaderRecord blanked = header;
     blanked.BlankUploader();
     FUZZ_CHECK(blanked.UploaderEmpty());
     for (std::size_t i = 0; i < H::kSize; ++i) {
-      if (i != H::kUploader) FUZZ_CHECK(blanked.bytes[i] == header.bytes[i]);
+      if (i != H::kUploader.offset) FUZZ_CHECK(blanked.bytes[i] == header.bytes[i]);
     }
   });
 }
@@ -89,10 +89,10 @@ void UsersOnline(std::span<const std::uint8_t> file) {
     const std::span<const std::uint8_t, U::kSize> record(file.data() + at, U::kSize);
     const std::string name = racontext::UserOnName(record);
     // Never into Node and RemoteMark, whatever the length byte says.
-    FUZZ_CHECK(1 + name.size() <= U::kNode);
-    CheckText(record, U::kUserName, name);
-    FUZZ_CHECK(racontext::UserOnNode(record) == record[U::kNode]);
-    FUZZ_CHECK(racontext::UserOnRemoteMark(record) == (record[U::kRemoteMark] | record[U::kRemoteMark + 1] << 8));
+    FUZZ_CHECK(1 + name.size() <= U::kNode.offset);
+    CheckText(record, U::kUserName.offset, name);
+    FUZZ_CHECK(racontext::UserOnNode(record) == record[U::kNode.offset]);
+    FUZZ_CHECK(racontext::UserOnRemoteMark(record) == (record[U::kRemoteMark.offset] | record[U::kRemoteMark.offset + 1] << 8));
   }
 }
 

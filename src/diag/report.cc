@@ -1,7 +1,6 @@
 #include "diag/report.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "radata/number.h"
@@ -11,32 +10,26 @@
 namespace diag {
 
 using host::OnFailure;
-using radata::BoundedText;
+using radata::Text;
 
 namespace {
 
 constexpr std::uint16_t kMostListed = 10;
-
-/// Reads one record tolerantly and tests the outcome at once.
-bool ReadSucceeded(DiagRun& run, host::RecordFile& file, std::span<std::uint8_t> record) {
-  file.Read(record, OnFailure::kTolerate);
-  return run.runtime.IoResult() == host::dos_error::kNone;
-}
 
 }  // namespace
 
 void AbortRun(DiagRun& run, std::string_view message) {
   host::Console& console = run.runtime.console();
   console.WriteLine("****  ERROR  ****");
-  console.WriteLine(BoundedText(message));
+  console.WriteLine(Text<>(message));
   host::Runtime::Exit(9);
 }
 
-void WriteReportLine(DiagRun& run, std::string_view line) { run.ReportFile.WriteLine(BoundedText(line)); }
+void WriteReportLine(DiagRun& run, std::string_view line) { run.ReportFile.WriteLine(Text<>(line)); }
 
 void StartReport(DiagRun& run) {
   if (run.context.SystemPath.empty()) AbortRun(run, "RA system variable not detected");
-  const BoundedText filesPath = run.context.SystemPath + "\\files.ra";
+  const Text<> filesPath = run.context.SystemPath + "\\files.ra";
   if (!radata::FileExists(run.runtime, filesPath)) AbortRun(run, "RA file information not found");
   run.AreaFile.Open(filesPath, radata::FileAreaRecord::kSize, OnFailure::kStop);
   run.ReportFile.Create("BBSDIAG.TXT");
@@ -44,9 +37,9 @@ void StartReport(DiagRun& run) {
   const radata::ConfigRecord& config = run.context.ConfigRecord;
   WriteReportLine(run, "Starting BBSDIAG program");
   WriteReportLine(run, " ");
-  WriteReportLine(run, BoundedText("Sysop : ") + config.SysopName());
-  WriteReportLine(run, BoundedText("System : ") + config.SystemName());
-  WriteReportLine(run, BoundedText("Filebase : ") + config.FileBasePath());
+  WriteReportLine(run, Text<>("Sysop : ") + config.SysopName());
+  WriteReportLine(run, Text<>("System : ") + config.SystemName());
+  WriteReportLine(run, Text<>("Filebase : ") + config.FileBasePath());
   WriteReportLine(run, " ");
   WriteReportLine(run, "Starting to process the files data base");
   WriteReportLine(run, " ");
@@ -63,19 +56,19 @@ void WalkFileAreas(DiagRun& run) {
     // to 0, whose record lies far beyond the end: that read fails and the
     // walk ends.
     run.AreaFile.Seek(areaNumber - 1u, OnFailure::kStop);
-    if (ReadSucceeded(run, run.AreaFile, run.AreaRecord.bytes)) {
-      WriteReportLine(run, BoundedText("Processing area ") + areaNumberText + " " + run.AreaRecord.AreaName());
-      WriteReportLine(run, BoundedText("File Path ") + run.AreaRecord.AreaPath());
+    if (radata::ReadSucceeded(run.runtime, run.AreaFile, run.AreaRecord.bytes)) {
+      WriteReportLine(run, Text<>("Processing area ") + areaNumberText + " " + run.AreaRecord.AreaName());
+      WriteReportLine(run, Text<>("File Path ") + run.AreaRecord.AreaPath());
       ListAreaFiles(run, areaNumberText);
     } else {
-      WriteReportLine(run, BoundedText("Not processing area ") + areaNumberText);
+      WriteReportLine(run, Text<>("Not processing area ") + areaNumberText);
     }
   } while (!run.AreaFile.Eof(OnFailure::kStop));
   run.AreaFile.Close(OnFailure::kStop);
 }
 
 void ListAreaFiles(DiagRun& run, std::string_view areaNumberText) {
-  const BoundedText headerPath = radata::HeaderFilePath(run.context.ConfigRecord, areaNumberText);
+  const Text<> headerPath = radata::bbsdiag::HeaderFilePath(run.context.ConfigRecord, areaNumberText);
   if (radata::FileExists(run.runtime, headerPath)) {
     run.HeaderFile.Open(headerPath, radata::FileHeaderRecord::kSize, OnFailure::kStop);
     std::uint32_t recordIndex = 0;
@@ -84,13 +77,13 @@ void ListAreaFiles(DiagRun& run, std::string_view areaNumberText) {
     do {
       run.runtime.console().NoticeBreak();
       run.HeaderFile.Seek(recordIndex, OnFailure::kStop);
-      if (!ReadSucceeded(run, run.HeaderFile, run.HeaderRecord.bytes)) {
+      if (!radata::ReadSucceeded(run.runtime, run.HeaderFile, run.HeaderRecord.bytes)) {
         racontext::WriteLog(run.runtime, run.context, "Area empty?");
       } else if (!run.HeaderRecord.FileName().empty()) {
         ++listed;
-        WriteReportLine(run, BoundedText("FileName = ") + run.HeaderRecord.FileName() +
+        WriteReportLine(run, Text<>("FileName = ") + run.HeaderRecord.FileName() +
                                  " size : " + radata::DecimalText(run.HeaderRecord.FileSize()));
-        WriteReportLine(run, BoundedText("Uploaded by = |") + run.HeaderRecord.Uploader() + "|");
+        WriteReportLine(run, Text<>("Uploaded by = |") + run.HeaderRecord.Uploader() + "|");
       }
       ++recordIndex;
       // The end test comes first and is made even after the tenth entry.
@@ -98,7 +91,7 @@ void ListAreaFiles(DiagRun& run, std::string_view areaNumberText) {
     } while (!atEnd && listed < kMostListed);
     run.HeaderFile.Close(OnFailure::kStop);
   } else {
-    WriteReportLine(run, BoundedText("Area ") + areaNumberText + " not found.");
+    WriteReportLine(run, Text<>("Area ") + areaNumberText + " not found.");
   }
   WriteReportLine(run, " ");
 }

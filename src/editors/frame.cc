@@ -9,7 +9,7 @@
 namespace editors {
 
 using host::OnFailure;
-using radata::BoundedText;
+using radata::Text;
 
 void WriteBanner(EditorRun& run, const Banner& banner) {
   host::Console& console = run.runtime.console();
@@ -21,8 +21,8 @@ void WriteBanner(EditorRun& run, const Banner& banner) {
 }
 
 void StartUp(EditorRun& run) {
-  run.SystemPath = radata::LocateSystemPath(run.runtime, BoundedText::kLongest);
-  radata::LoadConfig(run.runtime, run.SystemPath, run.ConfigRecord, run.Paths);
+  radata::LocateSystemPath(run.runtime, run.SystemPath);
+  radata::editors::LoadConfig(run.runtime, run.SystemPath, run.ConfigRecord, run.Paths);
 }
 
 void ShowStatusLine(EditorRun& run, int row, std::string_view text) {
@@ -129,8 +129,7 @@ class RewriteScan {
   /// (stop-on-failure). False when the read failed.
   bool ReadAndApply(std::uint32_t index) {
     file_.Seek(index, OnFailure::kTolerate);
-    file_.Read(run_.HeaderRecord.bytes, OnFailure::kTolerate);
-    if (run_.runtime.IoResult() != host::dos_error::kNone) {
+    if (!radata::ReadSucceeded(run_.runtime, file_, run_.HeaderRecord.bytes)) {
       ReadFailed_ = true;
       position_ = kUnknown;
       return false;
@@ -165,7 +164,7 @@ class RewriteScan {
 void ProcessArea(EditorRun& run, const AreaEditor& editor, std::uint16_t area) {
   editor.showStatus(area);
 
-  BoundedText path = radata::HeaderFilePath(run.Paths, area);
+  const Text<> path = radata::editors::HeaderFilePath(run.Paths, area);
   if (!radata::FileExists(run.runtime, path)) return;
 
   host::RecordFile file(run.runtime);

@@ -21,7 +21,7 @@ struct EditorRun {
   explicit EditorRun(host::Runtime& runtime) : runtime(runtime) {}
 
   host::Runtime& runtime;
-  radata::BoundedText SystemPath;
+  radata::Text<> SystemPath;
   radata::ConfigRecord ConfigRecord;
   radata::EditorPaths Paths;
   int StatusRow = 1;

@@ -9,7 +9,7 @@
 namespace racontext {
 
 using host::OnFailure;
-using radata::BoundedText;
+using radata::Text;
 
 namespace {
 
@@ -33,23 +33,17 @@ struct StatusFile {
 };
 
 /// The path of the status file, or nothing when it is in neither place.
-std::optional<BoundedText> LocateStatusFile(host::Runtime& runtime, const Context& context, const StatusFile& file) {
-  if (file.currentDirectoryFirst && radata::FileExists(runtime, file.name)) return BoundedText(file.name);
-  BoundedText path = context.SystemPath + "\\" + file.name;
+std::optional<Text<>> LocateStatusFile(host::Runtime& runtime, const Context& context, const StatusFile& file) {
+  if (file.currentDirectoryFirst && radata::FileExists(runtime, file.name)) return Text<>(file.name);
+  Text<> path = context.SystemPath + "\\" + file.name;
   if (radata::FileExists(runtime, path)) return path;
   return std::nullopt;
 }
 
 void Complain(host::Runtime& runtime, const Context& context, const StatusFile& file, std::string_view what) {
-  const BoundedText message = BoundedText(what) + file.name;
+  const Text<> message = Text<>(what) + file.name;
   if (file.required) radata::FatalError(runtime, message);
   Warning(runtime, context, message);
-}
-
-/// Reads one record, tolerantly, and tests the outcome at once.
-bool ReadTested(host::Runtime& runtime, host::RecordFile& records, std::span<std::uint8_t> record) {
-  records.Read(record, OnFailure::kTolerate);
-  return runtime.IoResult() == host::dos_error::kNone;
 }
 
 /// The one reader of every status file: the existence test, the found
@@ -59,7 +53,7 @@ bool ReadTested(host::Runtime& runtime, host::RecordFile& records, std::span<std
 /// too, so a read-only one stops it.
 void ReadStatusFile(host::Runtime& runtime, const Context& context, const StatusFile& file,
                     std::span<std::uint8_t> record, bool* found, Take take, std::uint8_t node = 0) {
-  const std::optional<BoundedText> path = LocateStatusFile(runtime, context, file);
+  const std::optional<Text<>> path = LocateStatusFile(runtime, context, file);
   if (!path) {
     Complain(runtime, context, file, "Could not find ");
     if (found != nullptr) *found = false;
@@ -75,7 +69,7 @@ void ReadStatusFile(host::Runtime& runtime, const Context& context, const Status
   };
   switch (take) {
     case Take::kFirst:
-      if (!ReadTested(runtime, records, record)) failedRead();
+      if (!radata::ReadSucceeded(runtime, records, record)) failedRead();
       break;
     case Take::kNodeRecord:
       if (node == 0) {
@@ -83,11 +77,11 @@ void ReadStatusFile(host::Runtime& runtime, const Context& context, const Status
         break;
       }
       records.Seek(node - 1u, OnFailure::kStop);
-      if (!ReadTested(runtime, records, record)) failedRead();
+      if (!radata::ReadSucceeded(runtime, records, record)) failedRead();
       break;
     case Take::kEveryRecord:
       do {
-        if (!ReadTested(runtime, records, record)) failedRead();
+        if (!radata::ReadSucceeded(runtime, records, record)) failedRead();
       } while (!records.Eof(OnFailure::kStop));
       break;
   }
@@ -110,8 +104,8 @@ constexpr std::array<std::string_view, 20> kMonthDayNames = {
 /// its first colon, as a whole number. Nothing when no parameter holds it.
 std::optional<std::int16_t> NodeFromParameters(host::Runtime& runtime) {
   std::optional<std::int16_t> node;
-  for (const BoundedText& parameter : radata::ProgramParameters(runtime)) {
-    const BoundedText upper = parameter.UpperCase();
+  for (const Text<>& parameter : radata::ProgramParameters(runtime)) {
+    const Text<> upper = parameter.UpperCase();
     if (!upper.Contains("/N:")) continue;
     // The first colon may come before the option: "A:/N:7" reads "/N:7", 0.
     const std::size_t colon = upper.str().find(':');
@@ -123,12 +117,12 @@ std::optional<std::int16_t> NodeFromParameters(host::Runtime& runtime) {
 /// Looks for the caller in USERON.BBS, record by record, until a matching
 /// record names a node or a record cannot be read. The counter is 8 bits
 /// wide: record 256 would be node 0, which ends the scan.
-void ScanUserOn(host::Runtime& runtime, Context& context, const BoundedText& callerName) {
+void ScanUserOn(host::Runtime& runtime, Context& context, const Text<>& callerName) {
   context.UserOnFound = true;
   for (unsigned j = 1; context.UserOnFound && context.NodeNumber == 0; ++j) {
-    ReadUserOn(runtime, context, static_cast<std::uint8_t>(j), context.UserOnRecord);
+    ReadUserOn(runtime, context, static_cast<std::uint8_t>(j));
     if (!context.UserOnFound) break;
-    const BoundedText name(UserOnName(context.UserOnRecord));
+    const Text<> name(UserOnName(context.UserOnRecord));
     // Only the record's name is upper-cased: a caller's name in small
     // letters never matches.
     if (name.empty() || !(name.UpperCase() == callerName)) continue;
@@ -139,38 +133,32 @@ void ScanUserOn(host::Runtime& runtime, Context& context, const BoundedText& cal
 
 }  // namespace
 
-std::string UserOnName(std::span<const std::uint8_t, UserOnLayout::kSize> record) {
-  // A damaged length byte could carry the name into Node and RemoteMark;
-  // the name is read only up to offset 71, the room before Node.
-  return radata::ReadTextField(record.first(UserOnLayout::kNode), UserOnLayout::kUserName);
+std::string UserOnName(UserOnRecordView record) { return radata::ReadTextField(record, UserOnLayout::kUserName); }
+
+std::uint8_t UserOnNode(UserOnRecordView record) { return radata::ReadIntField(record, UserOnLayout::kNode); }
+
+std::uint16_t UserOnRemoteMark(UserOnRecordView record) {
+  return radata::ReadIntField(record, UserOnLayout::kRemoteMark);
 }
 
-std::uint8_t UserOnNode(std::span<const std::uint8_t, UserOnLayout::kSize> record) {
-  return record[UserOnLayout::kNode];
+void ReadUserOn(host::Runtime& runtime, Context& context, std::uint8_t node) {
+  ReadStatusFile(runtime, context, kUserOn, context.UserOnRecord, &context.UserOnFound, Take::kNodeRecord, node);
 }
 
-std::uint16_t UserOnRemoteMark(std::span<const std::uint8_t, UserOnLayout::kSize> record) {
-  return radata::ReadUint16(record, UserOnLayout::kRemoteMark);
+void ReadLastCall(host::Runtime& runtime, Context& context) {
+  ReadStatusFile(runtime, context, kLastCall, context.LastCallRecord, &context.LastCallFound, Take::kEveryRecord);
 }
 
-void ReadUserOn(host::Runtime& runtime, Context& context, std::uint8_t node, UserOnRecordBytes record) {
-  ReadStatusFile(runtime, context, kUserOn, record, &context.UserOnFound, Take::kNodeRecord, node);
+void ReadSysInfo(host::Runtime& runtime, Context& context) {
+  ReadStatusFile(runtime, context, kSysInfo, context.SysInfoRecord, &context.SysInfoFound, Take::kFirst);
 }
 
-void ReadLastCall(host::Runtime& runtime, Context& context, std::span<std::uint8_t, 118> record) {
-  ReadStatusFile(runtime, context, kLastCall, record, &context.LastCallFound, Take::kEveryRecord);
+void ReadTimeLog(host::Runtime& runtime, Context& context) {
+  ReadStatusFile(runtime, context, kTimeLog, context.TimeLogRecord, &context.TimeLogFound, Take::kFirst);
 }
 
-void ReadSysInfo(host::Runtime& runtime, Context& context, std::span<std::uint8_t, 168> record) {
-  ReadStatusFile(runtime, context, kSysInfo, record, &context.SysInfoFound, Take::kFirst);
-}
-
-void ReadTimeLog(host::Runtime& runtime, Context& context, std::span<std::uint8_t, 71> record) {
-  ReadStatusFile(runtime, context, kTimeLog, record, &context.TimeLogFound, Take::kFirst);
-}
-
-void ReadExitInfo(host::Runtime& runtime, Context& context, std::span<std::uint8_t, 2363> record) {
-  ReadStatusFile(runtime, context, kExitInfo, record, &context.ExitInfoFound, Take::kFirst);
+void ReadExitInfo(host::Runtime& runtime, Context& context) {
+  ReadStatusFile(runtime, context, kExitInfo, context.ExitInfoRecord, &context.ExitInfoFound, Take::kFirst);
 }
 
 void LoadModem(host::Runtime& runtime, Context& context) {
@@ -181,7 +169,7 @@ void ReadDoorInfo(host::Runtime& runtime, Context& context) {
   context.NodeNumber = 0;
   context.LocalLogon = true;
 
-  BoundedText path("dorinfo1.def");
+  Text<> path("dorinfo1.def");
   if (!radata::FileExists(runtime, path)) {
     path = context.SystemPath + "\\dorinfo1.def";
     // Without a drop file neither the command line nor USERON.BBS is looked at.
@@ -192,7 +180,7 @@ void ReadDoorInfo(host::Runtime& runtime, Context& context) {
   std::array<std::string, 11> line;  // lines 1 to 10; a line past the end reads empty
   for (std::size_t i = 1; i < line.size(); ++i) line[i] = drop.ReadLine();
   if (line[4] != "COM0") context.LocalLogon = false;
-  const BoundedText callerName = BoundedText(line[7]) + " " + line[8];
+  const Text<> callerName = Text<>(line[7]) + " " + line[8];
   const auto graphics = static_cast<std::int16_t>(radata::ReadWholeNumber(line[10]));
   context.GraphicsMode = graphics >= 1 && graphics <= 3 ? static_cast<std::uint8_t>(graphics) : 0;
   drop.Close();
@@ -208,17 +196,17 @@ void InitContext(host::Runtime& runtime, Context& context) {
   context.LogFilePath.clear();
   context.StartingUp = true;
 
-  context.SystemPath = radata::LocateSystemPath(runtime, kSystemPathLength);
+  radata::LocateSystemPath(runtime, context.SystemPath);
   // The drop file comes before CONFIG.RA: a fault in it stops the program
   // before the configuration is looked at.
   ReadDoorInfo(runtime, context);
-  radata::LoadConfig(runtime, context.SystemPath, context.ConfigRecord);
-  ReadUserOn(runtime, context, static_cast<std::uint8_t>(context.NodeNumber), context.UserOnRecord);
-  ReadLastCall(runtime, context, context.LastCallRecord);
-  ReadSysInfo(runtime, context, context.SysInfoRecord);
-  ReadTimeLog(runtime, context, context.TimeLogRecord);
+  radata::bbsdiag::LoadConfig(runtime, context.SystemPath, context.ConfigRecord);
+  ReadUserOn(runtime, context, static_cast<std::uint8_t>(context.NodeNumber));
+  ReadLastCall(runtime, context);
+  ReadSysInfo(runtime, context);
+  ReadTimeLog(runtime, context);
   LoadModem(runtime, context);
-  ReadExitInfo(runtime, context, context.ExitInfoRecord);
+  ReadExitInfo(runtime, context);
   context.StartingUp = false;
 
   for (std::size_t i = 0; i < kMonthDayNames.size(); ++i) context.MonthDayNames[i] = kMonthDayNames[i];
@@ -229,7 +217,7 @@ void Warning(host::Runtime& runtime, const Context& context, std::string_view me
   if (context.StartingUp) return;
   host::Console& console = runtime.console();
   console.WriteLine();
-  console.WriteLine(BoundedText(" ERROR - ") + message);
+  console.WriteLine(Text<>(" ERROR - ") + message);
   console.WriteLine();
 }
 

@@ -15,26 +15,37 @@
 
 namespace racontext {
 
-constexpr std::size_t kSystemPathLength = 60;
+/// bbsdiag holds at most 60 characters of the system directory.
+using SystemPathText = radata::Text<60>;
 
 /// The fields of a USERON.BBS record that bbsdiag interprets.
 struct UserOnLayout {
   static constexpr std::size_t kSize = 214;
-  static constexpr std::size_t kUserName = 0;
-  static constexpr std::size_t kNode = 72;
-  static constexpr std::size_t kRemoteMark = 73;
+  /// Read only up to offset 71, the room before Node: a damaged length
+  /// byte never carries the name into Node and RemoteMark.
+  static constexpr radata::TextField<kSize, 0, 71, radata::Overlong::kStop> kUserName{};
+  static constexpr radata::IntField<kSize, 72, std::uint8_t> kNode{};
+  static constexpr radata::IntField<kSize, 73, std::uint16_t> kRemoteMark{};
 };
+
+/// The sizes of the other status records, which are held whole and not
+/// interpreted.
+constexpr std::size_t kLastCallSize = 118;
+constexpr std::size_t kSysInfoSize = 168;
+constexpr std::size_t kTimeLogSize = 71;
+constexpr std::size_t kModemSize = 1159;
+constexpr std::size_t kExitInfoSize = 2363;
 
 /// The context state: one set of values for the whole run.
 struct Context {
-  radata::BoundedText SystemPath{kSystemPathLength};
+  SystemPathText SystemPath;
   radata::ConfigRecord ConfigRecord;
   std::array<std::uint8_t, UserOnLayout::kSize> UserOnRecord{};
-  std::array<std::uint8_t, 118> LastCallRecord{};
-  std::array<std::uint8_t, 168> SysInfoRecord{};
-  std::array<std::uint8_t, 71> TimeLogRecord{};
-  std::array<std::uint8_t, 1159> ModemRecord{};
-  std::array<std::uint8_t, 2363> ExitInfoRecord{};
+  std::array<std::uint8_t, kLastCallSize> LastCallRecord{};
+  std::array<std::uint8_t, kSysInfoSize> SysInfoRecord{};
+  std::array<std::uint8_t, kTimeLogSize> TimeLogRecord{};
+  std::array<std::uint8_t, kModemSize> ModemRecord{};
+  std::array<std::uint8_t, kExitInfoSize> ExitInfoRecord{};
   bool UserOnFound = false;
   bool LastCallFound = false;
   bool SysInfoFound = false;
@@ -52,12 +63,11 @@ struct Context {
   std::array<std::string, 20> MonthDayNames;
 };
 
-using UserOnRecordBytes = std::span<std::uint8_t, UserOnLayout::kSize>;
+using UserOnRecordView = std::span<const std::uint8_t, UserOnLayout::kSize>;
 
-/// The UserName of a USERON.BBS record, never read past offset 71.
-std::string UserOnName(std::span<const std::uint8_t, UserOnLayout::kSize> record);
-std::uint8_t UserOnNode(std::span<const std::uint8_t, UserOnLayout::kSize> record);
-std::uint16_t UserOnRemoteMark(std::span<const std::uint8_t, UserOnLayout::kSize> record);
+std::string UserOnName(UserOnRecordView record);
+std::uint8_t UserOnNode(UserOnRecordView record);
+std::uint16_t UserOnRemoteMark(UserOnRecordView record);
 
 /// Fills the context: system path, drop file and node, CONFIG.RA and the
 /// status files. Ends the program on the fatal conditions.
@@ -67,16 +77,19 @@ void InitContext(host::Runtime& runtime, Context& context);
 /// node is given: sets NodeNumber, LocalLogon and GraphicsMode.
 void ReadDoorInfo(host::Runtime& runtime, Context& context);
 
-/// Reads the record of node (node - 1) of USERON.BBS into record; node 0
-/// has no record, so its read fails. Sets UserOnFound.
-void ReadUserOn(host::Runtime& runtime, Context& context, std::uint8_t node, UserOnRecordBytes record);
-/// Reads every record of LASTCALL.BBS in turn; record keeps the last one.
-void ReadLastCall(host::Runtime& runtime, Context& context, std::span<std::uint8_t, 118> record);
-void ReadSysInfo(host::Runtime& runtime, Context& context, std::span<std::uint8_t, 168> record);
-/// TIMELOG.BBS in the current directory, else in the system directory.
-void ReadTimeLog(host::Runtime& runtime, Context& context, std::span<std::uint8_t, 71> record);
-/// EXITINFO.BBS in the current directory, else in the system directory.
-void ReadExitInfo(host::Runtime& runtime, Context& context, std::span<std::uint8_t, 2363> record);
+/// Reads the record of node (node - 1) of USERON.BBS into UserOnRecord;
+/// node 0 has no record, so its read fails. Sets UserOnFound.
+void ReadUserOn(host::Runtime& runtime, Context& context, std::uint8_t node);
+/// Reads every record of LASTCALL.BBS in turn; LastCallRecord keeps the last one.
+void ReadLastCall(host::Runtime& runtime, Context& context);
+/// Reads the first record of SYSINFO.BBS into SysInfoRecord.
+void ReadSysInfo(host::Runtime& runtime, Context& context);
+/// TIMELOG.BBS in the current directory, else in the system directory,
+/// into TimeLogRecord.
+void ReadTimeLog(host::Runtime& runtime, Context& context);
+/// EXITINFO.BBS in the current directory, else in the system directory,
+/// into ExitInfoRecord.
+void ReadExitInfo(host::Runtime& runtime, Context& context);
 /// Fills ModemRecord; a missing or short MODEM.RA is fatal.
 void LoadModem(host::Runtime& runtime, Context& context);
 

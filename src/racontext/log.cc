@@ -8,7 +8,7 @@
 
 namespace racontext {
 
-using radata::BoundedText;
+using radata::Text;
 
 namespace {
 
@@ -23,8 +23,8 @@ std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + radata::Deci
 std::string NodeField(std::int16_t node) { return (node < 10 ? "0" : "") + radata::DecimalText(node); }
 
 /// A log line holding text: the creation line and the entry line.
-BoundedText LogLine(const Context& context, const host::DateTime& now, std::string_view text) {
-  BoundedText line("> ");
+Text<> LogLine(const Context& context, const host::DateTime& now, std::string_view text) {
+  Text<> line("> ");
   if (DatedStyle(context)) line += TwoDigits(now.day) + "-" + context.MonthDayNames.at(now.month);
   line += TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
   line += DatedStyle(context) ? " RA" + NodeField(context.NodeNumber) + " " : std::string("  ");
@@ -33,8 +33,8 @@ BoundedText LogLine(const Context& context, const host::DateTime& now, std::stri
 }
 
 /// The time-only style sets a run apart with the date: "----------  Tue 05 Jan 1993, ".
-BoundedText DashedDateLine(const Context& context, const host::DateTime& now) {
-  return BoundedText("----------  ") + context.MonthDayNames.at(13 + now.dayOfWeek) + TwoDigits(now.day) + " " +
+Text<> DashedDateLine(const Context& context, const host::DateTime& now) {
+  return Text<>("----------  ") + context.MonthDayNames.at(13 + now.dayOfWeek) + TwoDigits(now.day) + " " +
          context.MonthDayNames.at(now.month) + radata::DecimalText(now.year) + ", " + context.LogProgramName;
 }
 
@@ -48,7 +48,7 @@ void ResolveLog(host::Runtime& runtime, Context& context, const host::DateTime& 
   }
   // An absolute name ("C:\RA\RA.LOG", "\LOGS\RA.LOG") is where the log
   // belongs; any other name, "C:RA.LOG" too, lives in the system directory.
-  const BoundedText logPath = host::IsAbsoluteDosPath(name) ? BoundedText(name) : context.SystemPath + "\\" + name;
+  const Text<> logPath = host::IsAbsoluteDosPath(name) ? Text<>(name) : context.SystemPath + "\\" + name;
   context.LogFilePath = logPath.str();
   if (radata::FileExists(runtime, logPath)) return;
   host::TextFile log(runtime);

@@ -2,34 +2,43 @@
 
 #include <initializer_list>
 
-#include "host/files.h"
 
 namespace radata {
 
 using host::OnFailure;
 
-BoundedText LocateSystemPath(host::Runtime& runtime, std::size_t maxLength) {
-  BoundedText path(runtime.host().Environment("RA").value_or(""), maxLength);
-  if (path.empty()) FatalError(runtime, "Could not find RA environment variable.");
-  if (path.back() == '\\') path.DropLast();
-  return path;
-}
+std::string RaVariable(host::Runtime& runtime) { return runtime.host().Environment("RA").value_or(""); }
 
 bool FileExists(host::Runtime& runtime, std::string_view path) { return runtime.host().FindFirst(path); }
 
-void LoadConfig(host::Runtime& runtime, const BoundedText& systemPath, ConfigRecord& config) {
-  BoundedText path = systemPath + "\\CONFIG.RA";
+bool ReadSucceeded(host::Runtime& runtime, host::RecordFile& file, std::span<std::uint8_t> record) {
+  file.Read(record, OnFailure::kTolerate);
+  return runtime.IoResult() == host::dos_error::kNone;
+}
+
+namespace bbsdiag {
+
+void LoadConfig(host::Runtime& runtime, const Text<>& systemPath, ConfigRecord& config) {
+  const Text<> path = systemPath + "\\CONFIG.RA";
   if (!FileExists(runtime, path)) FatalError(runtime, "Could not find CONFIG.RA");
   host::RecordFile file(runtime);
   // The open is not tested by itself: after a failed open the read fails too.
   file.Open(path, ConfigRecord::kSize, OnFailure::kTolerate);
-  file.Read(config.bytes, OnFailure::kTolerate);
-  if (runtime.IoResult() != host::dos_error::kNone) FatalError(runtime, "Trouble reading CONFIG.RA");
+  if (!ReadSucceeded(runtime, file, config.bytes)) FatalError(runtime, "Trouble reading CONFIG.RA");
   file.Close(OnFailure::kStop);
 }
 
-void LoadConfig(host::Runtime& runtime, const BoundedText& systemPath, ConfigRecord& config,
-                EditorPaths& paths) {
+Text<> HeaderFilePath(const ConfigRecord& config, std::string_view areaNumberText) {
+  std::string path = (Text<>(config.FileBasePath()) + "\\HDR\\FDB" + areaNumberText + ".HDR").str();
+  if (std::size_t pair = path.find("\\\\"); pair != std::string::npos) path.erase(pair, 1);
+  return Text<>(path);
+}
+
+}  // namespace bbsdiag
+
+namespace editors {
+
+void LoadConfig(host::Runtime& runtime, const Text<>& systemPath, ConfigRecord& config, EditorPaths& paths) {
   paths.ConfigPath = systemPath + "\\config.ra";
   paths.FilesPath = systemPath + "\\files.ra";
   if (!FileExists(runtime, paths.ConfigPath)) FatalError(runtime, "Could not locate CONFIG.RA");
@@ -40,33 +49,29 @@ void LoadConfig(host::Runtime& runtime, const BoundedText& systemPath, ConfigRec
   file.Read(config.bytes, OnFailure::kStop);
   file.Close(OnFailure::kStop);
 
-  BoundedText prefix(config.FileBasePath());
+  Text<> prefix(config.FileBasePath());
   if (!prefix.empty() && prefix.back() == '\\') prefix.DropLast();
   paths.HeaderPathPrefix = prefix + "\\hdr\\fdb";
 }
 
-BoundedText HeaderFilePath(const ConfigRecord& config, std::string_view areaNumberText) {
-  std::string path = (BoundedText(config.FileBasePath()) + "\\HDR\\FDB" + areaNumberText + ".HDR").str();
-  if (std::size_t pair = path.find("\\\\"); pair != std::string::npos) path.erase(pair, 1);
-  return BoundedText(path);
-}
-
-BoundedText HeaderFilePath(const EditorPaths& paths, std::uint16_t area) {
+Text<> HeaderFilePath(const EditorPaths& paths, std::uint16_t area) {
   return paths.HeaderPathPrefix + AreaNumberText(area) + ".hdr";
 }
 
+}  // namespace editors
+
 std::string AreaNumberText(std::uint16_t area) { return std::to_string(area); }
 
-std::vector<BoundedText> ProgramParameters(host::Runtime& runtime) {
-  std::vector<BoundedText> parameters;
+std::vector<Text<>> ProgramParameters(host::Runtime& runtime) {
+  std::vector<Text<>> parameters;
   for (const std::string& parameter : runtime.host().Parameters()) parameters.emplace_back(parameter);
   return parameters;
 }
 
 void CheckHostConventions(host::Runtime& runtime, const HostConventions& conventions) {
-  const std::vector<BoundedText> parameters = ProgramParameters(runtime);
+  const std::vector<Text<>> parameters = ProgramParameters(runtime);
   auto any = [&](std::initializer_list<std::string_view> texts) {
-    for (const BoundedText& parameter : parameters) {
+    for (const Text<>& parameter : parameters) {
       for (std::string_view text : texts) {
         if (parameter == text) return true;
       }
@@ -81,12 +86,12 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
     runtime.console().WriteLine(std::string(conventions.programName) + " " + RATOOLS_VERSION);
     host::Runtime::Exit(0);
   }
-  for (const BoundedText& parameter : parameters) {
+  for (const Text<>& parameter : parameters) {
     if (parameter.empty() || parameter.str().front() != '-') continue;
-    const BoundedText tested = conventions.upperCase ? parameter.UpperCase() : parameter;
+    const Text<> tested = conventions.upperCase ? parameter.UpperCase() : parameter;
     bool known = false;
     for (std::string_view text : conventions.recognised) known = known || tested.Contains(text);
-    if (!known) FatalError(runtime, BoundedText("Unknown option ") + parameter + "; options start with /");
+    if (!known) FatalError(runtime, Text<>("Unknown option ") + parameter + "; options start with /");
   }
 }
 

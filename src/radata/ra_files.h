@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/files.h"
 #include "host/runtime.h"
 #include "radata/records.h"
 #include "radata/text.h"
@@ -17,38 +19,57 @@ namespace radata {
 
 /// The editors' paths, computed once at start.
 struct EditorPaths {
-  BoundedText ConfigPath;
-  BoundedText FilesPath;
-  BoundedText HeaderPathPrefix;
+  Text<> ConfigPath;
+  Text<> FilesPath;
+  Text<> HeaderPathPrefix;
 };
 
-/// The RemoteAccess system directory from RA, at most maxLength characters
-/// and without one trailing backslash. Fatal when RA is missing or empty.
-BoundedText LocateSystemPath(host::Runtime& runtime, std::size_t maxLength);
+/// The value of RA as the environment holds it; empty when it is missing.
+std::string RaVariable(host::Runtime& runtime);
+
+/// Sets systemPath, the RemoteAccess system directory, from RA: cut to
+/// the most that systemPath holds, then without one trailing backslash.
+/// Fatal when RA is missing or empty.
+template <std::size_t Max>
+void LocateSystemPath(host::Runtime& runtime, Text<Max>& systemPath);
 
 /// True when a directory search finds an entry of any kind for path.
 bool FileExists(host::Runtime& runtime, std::string_view path);
 
-/// bbsdiag's form: fatal when CONFIG.RA is missing or cannot be read whole.
-void LoadConfig(host::Runtime& runtime, const BoundedText& systemPath, ConfigRecord& config);
+/// Reads one record under the tolerant rule and tests the outcome at once,
+/// which clears it: true when neither the read nor any tolerant operation
+/// on the files since the last test failed.
+bool ReadSucceeded(host::Runtime& runtime, host::RecordFile& file, std::span<std::uint8_t> record);
 
-/// The editors' form: sets the paths, fatal when CONFIG.RA or FILES.RA is
-/// missing, reads CONFIG.RA stop-on-failure and derives HeaderPathPrefix.
-void LoadConfig(host::Runtime& runtime, const BoundedText& systemPath, ConfigRecord& config,
-                EditorPaths& paths);
+/// bbsdiag's forms: "\CONFIG.RA" and "\HDR\FDB", failures in its own words.
+namespace bbsdiag {
 
-/// bbsdiag's header file path: FileBasePath\HDR\FDB<n>.HDR with the first
-/// double backslash reduced.
-BoundedText HeaderFilePath(const ConfigRecord& config, std::string_view areaNumberText);
-/// The editors' header file path: HeaderPathPrefix<n>.hdr.
-BoundedText HeaderFilePath(const EditorPaths& paths, std::uint16_t area);
+/// Fatal when CONFIG.RA is missing or cannot be read whole.
+void LoadConfig(host::Runtime& runtime, const Text<>& systemPath, ConfigRecord& config);
+
+/// FileBasePath\HDR\FDB<n>.HDR with the first double backslash reduced.
+Text<> HeaderFilePath(const ConfigRecord& config, std::string_view areaNumberText);
+
+}  // namespace bbsdiag
+
+/// The editors' forms: "\config.ra" and "\hdr\fdb", the paths computed once.
+namespace editors {
+
+/// Sets the paths, fatal when CONFIG.RA or FILES.RA is missing, reads
+/// CONFIG.RA stop-on-failure and derives HeaderPathPrefix.
+void LoadConfig(host::Runtime& runtime, const Text<>& systemPath, ConfigRecord& config, EditorPaths& paths);
+
+/// HeaderPathPrefix<n>.hdr.
+Text<> HeaderFilePath(const EditorPaths& paths, std::uint16_t area);
+
+}  // namespace editors
 
 /// An area number in decimal digits, with no sign, zeros or blanks in front.
 std::string AreaNumberText(std::uint16_t area);
 
 /// The command-line parameters as the system delivers them, each a
-/// bounded text (a longer one is cut).
-std::vector<BoundedText> ProgramParameters(host::Runtime& runtime);
+/// text of at most 255 characters (a longer one is cut).
+std::vector<Text<>> ProgramParameters(host::Runtime& runtime);
 
 /// What a program tells the checks made before its banner.
 struct HostConventions {
@@ -72,5 +93,13 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
 
 /// Draws the error box with message and ends the program with exit code 1.
 [[noreturn]] void FatalError(host::Runtime& runtime, std::string_view message);
+
+template <std::size_t Max>
+void LocateSystemPath(host::Runtime& runtime, Text<Max>& systemPath) {
+  Text<Max> path(RaVariable(runtime));
+  if (path.empty()) FatalError(runtime, "Could not find RA environment variable.");
+  if (path.back() == '\\') path.DropLast();
+  systemPath = path;
+}
 
 }  // namespace radata

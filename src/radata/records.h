@@ -1,70 +1,130 @@
 // The RemoteAccess records that the tools read and write: byte arrays with
-// named offsets. Integers are little-endian; a text field is a length byte
-// followed by that many characters.
+// named fields. Integers are little-endian; a text field is a length byte
+// followed by that many characters. Each field is a constant of its
+// record's size, checked at compile time to lie inside the record, and the
+// accessors take only records of that size.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace radata {
 
-/// The characters of the text field at offset. A length byte larger than
-/// the field's room reads on past the field, but never past the record.
-std::string ReadTextField(std::span<const std::uint8_t> record, std::size_t offset);
-/// Stores text into the field at offset: the length byte and at most
-/// maxLength characters; the field's bytes behind the text keep their values.
-void StoreTextField(std::span<std::uint8_t> record, std::size_t offset, std::size_t maxLength, std::string_view text);
-/// Blanks the field at offset: the length byte becomes 0, nothing else changes.
-void BlankTextField(std::span<std::uint8_t> record, std::size_t offset);
-std::int32_t ReadInt32(std::span<const std::uint8_t> record, std::size_t offset);
-std::uint16_t ReadUint16(std::span<const std::uint8_t> record, std::size_t offset);
+/// How a read takes a length byte larger than the field's room.
+enum class Overlong {
+  kReadOn,  ///< on past the field, but never past the record
+  kStop,    ///< the field's room only: the bytes behind it are never text
+};
+
+/// A text field of a RecordSize-byte record: the length byte at Offset and
+/// room for Room characters behind it.
+template <std::size_t RecordSize, std::size_t Offset, std::size_t Room, Overlong overlong = Overlong::kReadOn>
+struct TextField {
+  static_assert(Room <= 255, "a length byte counts at most 255 characters");
+  static_assert(Offset + 1 + Room <= RecordSize, "a text field lies inside its record");
+  static constexpr std::size_t offset = Offset;
+  static constexpr std::size_t room = Room;
+  /// The most characters that a read takes, whatever the length byte says.
+  static constexpr std::size_t readRoom = overlong == Overlong::kReadOn ? RecordSize - Offset - 1 : Room;
+};
+
+/// A little-endian integer of type Value at Offset of a RecordSize-byte record.
+template <std::size_t RecordSize, std::size_t Offset, typename Value>
+struct IntField {
+  static_assert(std::is_integral_v<Value> && sizeof(Value) <= 4);
+  static_assert(Offset + sizeof(Value) <= RecordSize, "an integer field lies inside its record");
+  static constexpr std::size_t offset = Offset;
+};
+
+template <std::size_t N>
+using RecordView = std::type_identity_t<std::span<const std::uint8_t, N>>;
+template <std::size_t N>
+using RecordBytes = std::type_identity_t<std::span<std::uint8_t, N>>;
+
+/// The characters of the text field.
+template <std::size_t N, std::size_t Offset, std::size_t Room, Overlong overlong>
+std::string ReadTextField(RecordView<N> record, TextField<N, Offset, Room, overlong> field) {
+  const std::size_t length = std::min<std::size_t>(record[Offset], field.readRoom);
+  const std::uint8_t* first = record.data() + Offset + 1;
+  return std::string(first, first + length);
+}
+
+/// Stores text into the field: the length byte and at most the field's
+/// room of characters; the field's bytes behind the text keep their values.
+template <std::size_t N, std::size_t Offset, std::size_t Room, Overlong overlong>
+void StoreTextField(RecordBytes<N> record, TextField<N, Offset, Room, overlong>, std::string_view text) {
+  const std::size_t length = std::min(text.size(), Room);
+  record[Offset] = static_cast<std::uint8_t>(length);
+  std::copy_n(text.data(), length, record.data() + Offset + 1);
+}
+
+/// Blanks the field: the length byte becomes 0, nothing else changes.
+template <std::size_t N, std::size_t Offset, std::size_t Room, Overlong overlong>
+void BlankTextField(RecordBytes<N> record, TextField<N, Offset, Room, overlong>) {
+  record[Offset] = 0;
+}
+
+/// True when the field's length byte is 0.
+template <std::size_t N, std::size_t Offset, std::size_t Room, Overlong overlong>
+bool TextFieldEmpty(RecordView<N> record, TextField<N, Offset, Room, overlong>) {
+  return record[Offset] == 0;
+}
+
+template <std::size_t N, std::size_t Offset, typename Value>
+Value ReadIntField(RecordView<N> record, IntField<N, Offset, Value>) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < sizeof(Value); ++i) value |= std::uint32_t{record[Offset + i]} << (8 * i);
+  return static_cast<Value>(value);
+}
 
 struct ConfigRecord {
   static constexpr std::size_t kSize = 6331;
-  static constexpr std::size_t kSystemName = 1258;
-  static constexpr std::size_t kSysopName = 1374;
-  static constexpr std::size_t kLogFileName = 1410;
-  static constexpr std::size_t kLogStyle = 1547;
-  static constexpr std::size_t kFileBasePath = 3089;
+  static constexpr TextField<kSize, 1258, 115> kSystemName{};
+  static constexpr TextField<kSize, 1374, 35> kSysopName{};
+  static constexpr TextField<kSize, 1410, 136> kLogFileName{};
+  static constexpr IntField<kSize, 1547, std::uint8_t> kLogStyle{};
+  static constexpr TextField<kSize, 3089, 255> kFileBasePath{};
 
   std::array<std::uint8_t, kSize> bytes{};
 
   std::string SystemName() const { return ReadTextField(bytes, kSystemName); }
   std::string SysopName() const { return ReadTextField(bytes, kSysopName); }
   std::string LogFileName() const { return ReadTextField(bytes, kLogFileName); }
-  std::uint8_t LogStyle() const { return bytes[kLogStyle]; }
+  std::uint8_t LogStyle() const { return ReadIntField(bytes, kLogStyle); }
   std::string FileBasePath() const { return ReadTextField(bytes, kFileBasePath); }
 };
 
 struct FileAreaRecord {
   static constexpr std::size_t kSize = 168;
-  static constexpr std::size_t kAreaName = 4;
-  static constexpr std::size_t kAreaPath = 46;
+  static constexpr TextField<kSize, 4, 41> kAreaName{};
+  static constexpr TextField<kSize, 46, 121> kAreaPath{};
 
   std::array<std::uint8_t, kSize> bytes{};
 
   std::string AreaName() const { return ReadTextField(bytes, kAreaName); }
-  bool HoldsArea() const { return bytes[kAreaName] != 0; }
+  bool HoldsArea() const { return !TextFieldEmpty(bytes, kAreaName); }
   std::string AreaPath() const { return ReadTextField(bytes, kAreaPath); }
 };
 
 struct FileHeaderRecord {
   static constexpr std::size_t kSize = 194;
-  static constexpr std::size_t kFileName = 0;
-  static constexpr std::size_t kFileSize = 13;
-  static constexpr std::size_t kUploader = 21;
-  static constexpr std::size_t kUploaderLength = 35;
+  static constexpr TextField<kSize, 0, 12> kFileName{};
+  static constexpr IntField<kSize, 13, std::int32_t> kFileSize{};
+  static constexpr TextField<kSize, 21, 35> kUploader{};
 
   std::array<std::uint8_t, kSize> bytes{};
 
   std::string FileName() const { return ReadTextField(bytes, kFileName); }
-  std::int32_t FileSize() const { return ReadInt32(bytes, kFileSize); }
+  std::int32_t FileSize() const { return ReadIntField(bytes, kFileSize); }
   std::string Uploader() const { return ReadTextField(bytes, kUploader); }
-  bool UploaderEmpty() const { return bytes[kUploader] == 0; }
-  void StoreUploader(std::string_view name) { StoreTextField(bytes, kUploader, kUploaderLength, name); }
+  bool UploaderEmpty() const { return TextFieldEmpty(bytes, kUploader); }
+  void StoreUploader(std::string_view name) { StoreTextField(bytes, kUploader, name); }
   void BlankUploader() { BlankTextField(bytes, kUploader); }
 };
 

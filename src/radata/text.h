@@ -1,6 +1,7 @@
-// Bounded texts: every text has a maximum length of at most 255
-// characters; storing a longer one keeps its first characters, and joining
-// texts cuts the result at the maximum.
+// Bounded texts: the maximum length of a text is part of its type, at most
+// 255 characters. Every construction and assignment cuts what it stores to
+// the maximum of the text that receives it, and joining texts cuts the
+// result at 255.
 #pragma once
 
 #include <cstddef>
@@ -9,26 +10,35 @@
 
 namespace radata {
 
-class BoundedText {
- public:
-  static constexpr std::size_t kLongest = 255;
+/// The most characters that any text holds, and where a join is cut.
+inline constexpr std::size_t kLongestText = 255;
 
-  BoundedText() = default;
-  explicit BoundedText(std::size_t maxLength) : max_(maxLength > kLongest ? kLongest : maxLength) {}
-  BoundedText(std::string_view text, std::size_t maxLength = kLongest) : BoundedText(maxLength) {
-    Assign(text);
+template <std::size_t Max = kLongestText>
+class Text {
+  static_assert(Max <= kLongestText, "a text holds at most 255 characters");
+
+ public:
+  static constexpr std::size_t kMax = Max;
+
+  Text() = default;
+  /// Stores text, cut to the maximum.
+  explicit Text(std::string_view text) { Assign(text); }
+  /// A text of another maximum, cut to this one's.
+  template <std::size_t OtherMax>
+  Text(const Text<OtherMax>& other) {
+    Assign(other);
   }
 
   /// Stores text, cut to the maximum.
-  void Assign(std::string_view text) { text_.assign(text.substr(0, max_)); }
+  void Assign(std::string_view text) { text_.assign(text.substr(0, Max)); }
   /// Joins text behind this one, cut to the maximum.
-  BoundedText& operator+=(std::string_view text) {
-    text_.append(text.substr(0, max_ - text_.size()));
+  Text& operator+=(std::string_view text) {
+    text_.append(text.substr(0, Max - text_.size()));
     return *this;
   }
   /// A join is a text of the longest length, whatever the left part holds.
-  friend BoundedText operator+(const BoundedText& left, std::string_view right) {
-    BoundedText joined(left.str());
+  friend Text<kLongestText> operator+(const Text& left, std::string_view right) {
+    Text<kLongestText> joined(left);
     return joined += right;
   }
 
@@ -40,24 +50,40 @@ class BoundedText {
 
   bool Contains(std::string_view part) const { return text_.find(part) != std::string::npos; }
   /// The text without its first count characters.
-  BoundedText DropFirst(std::size_t count) const {
-    return BoundedText(count >= text_.size() ? std::string_view{} : std::string_view(text_).substr(count), max_);
+  Text DropFirst(std::size_t count) const {
+    return Text(count >= text_.size() ? std::string_view{} : std::string_view(text_).substr(count));
   }
   void DropLast() {
     if (!text_.empty()) text_.pop_back();
   }
   /// A copy with the letters a to z in upper case; every other byte stays.
-  BoundedText UpperCase() const;
+  Text UpperCase() const {
+    Text copy = *this;
+    for (char& c : copy.text_) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return copy;
+  }
   /// Replaces every occurrence of one character by another.
-  void ReplaceAll(char from, char to);
-
-  /// Exact comparison: same length, same characters, case counts.
-  friend bool operator==(const BoundedText& a, const BoundedText& b) { return a.text_ == b.text_; }
-  friend bool operator==(const BoundedText& a, std::string_view b) { return a.text_ == b; }
+  void ReplaceAll(char from, char to) {
+    for (char& c : text_) {
+      if (c == from) c = to;
+    }
+  }
 
  private:
-  std::size_t max_ = kLongest;
   std::string text_;
 };
+
+/// Exact comparison: same length, same characters, case counts; the
+/// maxima do not take part.
+template <std::size_t A, std::size_t B>
+bool operator==(const Text<A>& a, const Text<B>& b) {
+  return a.str() == b.str();
+}
+template <std::size_t A>
+bool operator==(const Text<A>& a, std::string_view b) {
+  return a.str() == b;
+}
 
 }  // namespace radata

@@ -577,30 +577,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderWarningTest,
     testing::Values(
         WarningCase{"UserOnMissing", [](TestBoard&) {},
-                    [](host::Runtime& r, Context& c) { racontext::ReadUserOn(r, c, 1, c.UserOnRecord); },
+                    [](host::Runtime& r, Context& c) { racontext::ReadUserOn(r, c, 1); },
                     WarningText("Could not find USERON.BBS")},
         WarningCase{"UserOnNodeZero", Writes("RA/USERON.BBS", ThreeNodes()),
-                    [](host::Runtime& r, Context& c) { racontext::ReadUserOn(r, c, 0, c.UserOnRecord); },
+                    [](host::Runtime& r, Context& c) { racontext::ReadUserOn(r, c, 0); },
                     WarningText("Trouble reading USERON.BBS")},
         WarningCase{"LastCallMissing", [](TestBoard&) {},
-                    [](host::Runtime& r, Context& c) { racontext::ReadLastCall(r, c, c.LastCallRecord); },
+                    [](host::Runtime& r, Context& c) { racontext::ReadLastCall(r, c); },
                     WarningText("Could not find LASTCALL.BBS")},
         WarningCase{"LastCallEmpty", Writes("RA/LASTCALL.BBS", Bytes{}),
-                    [](host::Runtime& r, Context& c) { racontext::ReadLastCall(r, c, c.LastCallRecord); },
+                    [](host::Runtime& r, Context& c) { racontext::ReadLastCall(r, c); },
                     WarningText("Trouble reading LASTCALL.BBS")},
         WarningCase{"LastCallPartialLastRecord", Writes("RA/LASTCALL.BBS", StatusFile(FileKind::kLastCall, 2, 1)),
-                    [](host::Runtime& r, Context& c) { racontext::ReadLastCall(r, c, c.LastCallRecord); },
+                    [](host::Runtime& r, Context& c) { racontext::ReadLastCall(r, c); },
                     WarningText("Trouble reading LASTCALL.BBS")},
         WarningCase{"SysInfoShort", Writes("RA/SYSINFO.BBS", StatusFile(FileKind::kSysInfo, 0, 100)),
-                    [](host::Runtime& r, Context& c) { racontext::ReadSysInfo(r, c, c.SysInfoRecord); },
+                    [](host::Runtime& r, Context& c) { racontext::ReadSysInfo(r, c); },
                     WarningText("Trouble reading SYSINFO.BBS")},
         WarningCase{"TimeLogMissing", [](TestBoard&) {},
-                    [](host::Runtime& r, Context& c) { racontext::ReadTimeLog(r, c, c.TimeLogRecord); },
+                    [](host::Runtime& r, Context& c) { racontext::ReadTimeLog(r, c); },
                     WarningText("Could not find TIMELOG.BBS")},
         WarningCase{"ExitInfoMissingTwice", [](TestBoard&) {},
                     [](host::Runtime& r, Context& c) {
-                      racontext::ReadExitInfo(r, c, c.ExitInfoRecord);
-                      racontext::ReadExitInfo(r, c, c.ExitInfoRecord);
+                      racontext::ReadExitInfo(r, c);
+                      racontext::ReadExitInfo(r, c);
                     },
                     WarningText("Could not find EXITINFO.BBS") + WarningText("Could not find EXITINFO.BBS")}),
     [](const testing::TestParamInfo<WarningCase>& info) { return info.param.name; });

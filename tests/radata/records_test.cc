@@ -63,6 +63,16 @@ TEST(TextField, OverlongLengthReadsOnButNeverPastTheRecord) {
   EXPECT_EQ(area.AreaName().size(), 50u);
 }
 
+TEST(TextField, AFieldThatStopsAtItsRoomNeverReadsTheFieldsBehind) {
+  std::array<std::uint8_t, 8> record;
+  record.fill('n');
+  record[0] = 7;
+  constexpr TextField<8, 0, 3, Overlong::kStop> kStopping{};
+  constexpr TextField<8, 0, 3> kReadingOn{};
+  EXPECT_EQ(ReadTextField(record, kStopping), "nnn");
+  EXPECT_EQ(ReadTextField(record, kReadingOn), "nnnnnnn");
+}
+
 TEST(Fields, FileSizeIsSignedLittleEndian) {
   FileHeaderRecord record;
   record.bytes[13] = 0x4E;

@@ -12,7 +12,7 @@
 
 namespace editors::blanking {
 
-using radata::BoundedText;
+using radata::Text;
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr std::string_view kMustSelect = "Must select the area(s) to be blanked"
 /// The names to blank; only the first BlankNameCount count, and none
 /// counting means every uploader is blanked.
 struct BlankList {
-  std::array<BoundedText, kMostNames> BlankNames;
+  std::array<Text<>, kMostNames> BlankNames;
   std::size_t BlankNameCount = 0;
 };
 
@@ -82,7 +82,7 @@ void Blank(EditorRun& run) {
                                              .upperCase = true,
                                              .writeUsage = [&] { WriteOptionList(run); }});
   WriteBanner(run, kBanner);
-  const std::vector<BoundedText> parameters = radata::ProgramParameters(run.runtime);
+  const std::vector<Text<>> parameters = radata::ProgramParameters(run.runtime);
   // Before RA or any file is looked at.
   if (parameters.empty()) MustSelectAreas(run);
   StartUp(run);
@@ -104,13 +104,13 @@ void Blank(EditorRun& run) {
       },
   };
 
-  for (const BoundedText& parameter : parameters) {
-    const BoundedText upper = parameter.UpperCase();
+  for (const Text<>& parameter : parameters) {
+    const Text<> upper = parameter.UpperCase();
     if (upper.Contains("ALL")) run.AllAreas = true;
     if (upper.Contains("/U:")) {
       // The eleventh and every later name replaces the tenth.
       if (list.BlankNameCount < kMostNames) ++list.BlankNameCount;
-      BoundedText& name = list.BlankNames[list.BlankNameCount - 1];
+      Text<>& name = list.BlankNames[list.BlankNameCount - 1];
       name = parameter.DropFirst(3);
       name.ReplaceAll('_', ' ');
     }

@@ -8,7 +8,7 @@
 
 namespace editors::filling {
 
-using radata::BoundedText;
+using radata::Text;
 
 namespace {
 
@@ -37,7 +37,7 @@ void ShowUsage(EditorRun& run) {
 }
 
 /// The text after an option's first three characters, whatever they are.
-BoundedText OptionValue(const BoundedText& parameter) { return parameter.DropFirst(3); }
+Text<> OptionValue(const Text<>& parameter) { return parameter.DropFirst(3); }
 
 void Fill(EditorRun& run) {
   radata::CheckHostConventions(run.runtime, {.programName = "ownertag",
@@ -45,7 +45,7 @@ void Fill(EditorRun& run) {
                                              .writeUsage = [&] { WriteUsage(run.runtime); }});
   WriteBanner(run, kBanner);
   StartUp(run);
-  BoundedText FillName(run.ConfigRecord.SysopName());
+  Text<> FillName(run.ConfigRecord.SysopName());
   run.AllAreas = true;
 
   const AreaEditor editor{
@@ -60,11 +60,11 @@ void Fill(EditorRun& run) {
       },
   };
 
-  std::vector<BoundedText> parameters = radata::ProgramParameters(run.runtime);
-  for (const BoundedText& parameter : parameters) {
+  std::vector<Text<>> parameters = radata::ProgramParameters(run.runtime);
+  for (const Text<>& parameter : parameters) {
     if (parameter.Contains("?")) ShowUsage(run);
   }
-  for (const BoundedText& parameter : parameters) {
+  for (const Text<>& parameter : parameters) {
     if (parameter.Contains("/U:") || parameter.Contains("/u:")) {
       FillName = OptionValue(parameter);
       FillName.ReplaceAll('_', ' ');
