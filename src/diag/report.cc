@@ -2,9 +2,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "host/files.h"
+#include "host/runtime.h"
+#include "racontext/context.h"
 #include "radata/number.h"
 #include "radata/ra_files.h"
+#include "radata/records.h"
 #include "radata/text.h"
 
 namespace diag {
@@ -16,17 +21,40 @@ namespace {
 
 constexpr std::uint16_t kMostListed = 10;
 
-}  // namespace
+/// The global state of one bbsdiag run.
+struct DiagRun {
+  explicit DiagRun(host::Runtime& runtime)
+      : runtime(runtime), AreaFile(runtime), HeaderFile(runtime), ReportFile(runtime) {}
 
-void AbortRun(DiagRun& run, std::string_view message) {
+  host::Runtime& runtime;
+  racontext::Context context;
+  /// FILES.RA, open from StartReport to the end of WalkFileAreas.
+  host::RecordFile AreaFile;
+  radata::FileAreaRecord AreaRecord;
+  /// One area's header file, open only inside ListAreaFiles.
+  host::RecordFile HeaderFile;
+  radata::FileHeaderRecord HeaderRecord;
+  /// BBSDIAG.TXT, open from StartReport until the end of the run.
+  host::TextFile ReportFile;
+};
+
+void ListAreaFiles(DiagRun& run, std::string_view areaNumberText);
+
+/// Writes "****  ERROR  ****" and message as two console lines and ends
+/// the program with exit code 9.
+[[noreturn]] void AbortRun(DiagRun& run, std::string_view message) {
   host::Console& console = run.runtime.console();
   console.WriteLine("****  ERROR  ****");
   console.WriteLine(Text<>(message));
   host::Runtime::Exit(9);
 }
 
+/// Appends line (cut at 255 characters) and CR LF to the report.
 void WriteReportLine(DiagRun& run, std::string_view line) { run.ReportFile.WriteLine(Text<>(line)); }
 
+/// Finds and opens FILES.RA, then creates BBSDIAG.TXT and writes the
+/// header block. FILES.RA comes first, so a missing one leaves an old
+/// report untouched.
 void StartReport(DiagRun& run) {
   if (run.context.SystemPath.empty()) AbortRun(run, "RA system variable not detected");
   const Text<> filesPath = run.context.SystemPath + "\\files.ra";
@@ -45,6 +73,7 @@ void StartReport(DiagRun& run) {
   WriteReportLine(run, " ");
 }
 
+/// One pass over FILES.RA, every record by its position.
 void WalkFileAreas(DiagRun& run) {
   std::uint16_t areaNumber = 0;
   do {
@@ -67,6 +96,7 @@ void WalkFileAreas(DiagRun& run) {
   run.AreaFile.Close(OnFailure::kStop);
 }
 
+/// The listing of one area's header file: at most ten named entries.
 void ListAreaFiles(DiagRun& run, std::string_view areaNumberText) {
   const Text<> headerPath = radata::bbsdiag::HeaderFilePath(run.context.ConfigRecord, areaNumberText);
   if (radata::FileExists(run.runtime, headerPath)) {
@@ -95,8 +125,6 @@ void ListAreaFiles(DiagRun& run, std::string_view areaNumberText) {
   }
   WriteReportLine(run, " ");
 }
-
-namespace {
 
 void WriteUsage(host::Runtime& runtime) {
   runtime.console().WriteLines({

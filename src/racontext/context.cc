@@ -131,6 +131,11 @@ void ScanUserOn(host::Runtime& runtime, Context& context, const Text<>& callerNa
   }
 }
 
+/// Fills ModemRecord; a missing or short MODEM.RA is fatal.
+void LoadModem(host::Runtime& runtime, Context& context) {
+  ReadStatusFile(runtime, context, kModem, context.ModemRecord, nullptr, Take::kFirst);
+}
+
 }  // namespace
 
 std::string UserOnName(UserOnRecordView record) { return radata::ReadTextField(record, UserOnLayout::kUserName); }
@@ -159,10 +164,6 @@ void ReadTimeLog(host::Runtime& runtime, Context& context) {
 
 void ReadExitInfo(host::Runtime& runtime, Context& context) {
   ReadStatusFile(runtime, context, kExitInfo, context.ExitInfoRecord, &context.ExitInfoFound, Take::kFirst);
-}
-
-void LoadModem(host::Runtime& runtime, Context& context) {
-  ReadStatusFile(runtime, context, kModem, context.ModemRecord, nullptr, Take::kFirst);
 }
 
 void ReadDoorInfo(host::Runtime& runtime, Context& context) {

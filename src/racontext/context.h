@@ -90,8 +90,6 @@ void ReadTimeLog(host::Runtime& runtime, Context& context);
 /// EXITINFO.BBS in the current directory, else in the system directory,
 /// into ExitInfoRecord.
 void ReadExitInfo(host::Runtime& runtime, Context& context);
-/// Fills ModemRecord; a missing or short MODEM.RA is fatal.
-void LoadModem(host::Runtime& runtime, Context& context);
 
 /// Writes a warning, unless the start-up is running.
 void Warning(host::Runtime& runtime, const Context& context, std::string_view message);
