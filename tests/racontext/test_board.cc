@@ -30,7 +30,7 @@ TestBoard::DriveC::DriveC(const support::Board& board)
     : previousDirectory_(std::filesystem::current_path().string()) {
   // The host's drive map reads the process environment itself.
   ::setenv("DOSDRIVE_C", board.DriveDir().c_str(), 1);
-  std::filesystem::create_directories(board.HostPath(board.Layout().SystemDir()));
+  std::filesystem::create_directories(board.SystemDir());
   std::filesystem::current_path(board.WorkDir());
 }
 

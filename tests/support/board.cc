@@ -15,29 +15,29 @@ std::string BoardLayout::HeaderFileEntry(std::size_t area) const {
   return FileBaseDir() + "/" + boardgen::Naming{}.HeaderFileName(area);
 }
 
-Board::Board(BoardLayout layout) : layout_(std::move(layout)) {
-  std::filesystem::create_directories(WorkDir());
-}
+BoardDir::BoardDir(std::string root, BoardLayout layout) : root_(std::move(root)), layout_(std::move(layout)) {}
 
-std::string Board::DriveDir() const {
-  return layout_.driveDir.empty() ? Root() : HostPath(layout_.driveDir);
-}
+std::string BoardDir::DriveDir() const { return layout_.driveDir.empty() ? root_ : HostPath(layout_.driveDir); }
 
-support::Environment Board::Environment(const std::string& locale) const {
+support::Environment BoardDir::Environment(const std::string& locale) const {
   return {{std::string("DOSDRIVE_") + layout_.drive, DriveDir()}, {"RA", layout_.ra}, {"LC_ALL", locale}};
 }
 
-void Board::WriteBoard(const boardgen::Config& config, const std::vector<boardgen::Area>& areas,
-                       const boardgen::Naming& naming) const {
-  boardgen::WriteBoard(HostPath(layout_.SystemDir()), HostPath(layout_.FileBaseDir()), config, areas, naming);
+void BoardDir::WriteBoard(const boardgen::Config& config, const std::vector<boardgen::Area>& areas,
+                          const boardgen::Naming& naming) const {
+  boardgen::WriteBoard(SystemDir(), HostPath(layout_.FileBaseDir()), config, areas, naming);
 }
 
-void Board::Write(const std::string& entry, const boardgen::Bytes& bytes) const {
+void BoardDir::Write(const std::string& entry, const boardgen::Bytes& bytes) const {
   boardgen::WriteFile(HostPath(entry), bytes);
 }
 
-void Board::Write(const std::string& entry, std::string_view bytes) const {
+void BoardDir::Write(const std::string& entry, std::string_view bytes) const {
   boardgen::WriteFile(HostPath(entry), bytes);
+}
+
+Board::Board(BoardLayout layout) : BoardDir(TempDir::path(), std::move(layout)) {
+  std::filesystem::create_directories(WorkDir());
 }
 
 }  // namespace support

@@ -1,7 +1,7 @@
-// A board in a fresh temporary directory, laid out as one DOS drive: the
-// system directory RA, its file base RA\FDB and the current directory WORK.
-// An entry is a path relative to the temporary directory, the way Snapshot
-// names it ("d/RA/FILES.RA").
+// A board in a directory, laid out as one DOS drive: the system directory
+// RA, its file base RA\FDB and the current directory WORK. An entry is a
+// path relative to the board's directory, the way Snapshot names it
+// ("d/RA/FILES.RA").
 #pragma once
 
 #include <cstddef>
@@ -33,17 +33,19 @@ struct BoardLayout {
   std::string HeaderFileEntry(std::size_t area) const;
 };
 
-class Board {
+/// The paths, the environment and the writes of a board whose directory
+/// is root, which it does not own.
+class BoardDir {
  public:
-  /// Makes the board's directory with the drive's empty WORK directory.
-  explicit Board(BoardLayout layout = {});
+  explicit BoardDir(std::string root, BoardLayout layout = {});
 
   const BoardLayout& Layout() const { return layout_; }
-  const std::string& Root() const { return dir_.path(); }
+  const std::string& Root() const { return root_; }
   /// The host path of an entry.
-  std::string HostPath(const std::string& entry) const { return dir_ / entry; }
+  std::string HostPath(const std::string& entry) const { return root_ + "/" + entry; }
   /// The host directory that is the drive's root.
   std::string DriveDir() const;
+  std::string SystemDir() const { return HostPath(layout_.SystemDir()); }
   std::string WorkDir() const { return HostPath(layout_.WorkDir()); }
   std::string HeaderFileEntry(std::size_t area) const { return layout_.HeaderFileEntry(area); }
   std::string HeaderFile(std::size_t area) const { return HostPath(HeaderFileEntry(area)); }
@@ -59,11 +61,18 @@ class Board {
   void Write(const std::string& entry, std::string_view bytes) const;
 
   /// Every file and directory below the board's directory.
-  Tree Snapshot() const { return support::Snapshot(Root()); }
+  Tree Snapshot() const { return support::Snapshot(root_); }
 
  private:
+  std::string root_;
   BoardLayout layout_;
-  TempDir dir_;
+};
+
+/// A board in a fresh temporary directory, removed with all it holds; it
+/// starts with the drive's empty WORK directory.
+class Board : private TempDir, public BoardDir {
+ public:
+  explicit Board(BoardLayout layout = {});
 };
 
 }  // namespace support
