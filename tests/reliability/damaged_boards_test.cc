@@ -2,8 +2,8 @@
 // random files, length bytes of 255, names with control bytes, directories
 // and read-only files where files should be, an unmapped drive, a USERON.BBS
 // name past its field. No crash, no sanitizer report (nothing on stderr but
-// the note that names an unmapped drive), and the messages, exit codes and
-// files the rules give. Where the programs go on, what they must write is
+// the note that names an unmapped drive), and the message, exit code and
+// files of each stop. Where the programs go on, what they must write is
 // worked out here from the damaged bytes.
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ std::string ConfigFile(const support::BoardDir& board) { return board.SystemDir(
 std::string FilesFile(const support::BoardDir& board) { return board.SystemDir() + "/FILES.RA"; }
 std::string UserOnFile(const support::BoardDir& board) { return board.SystemDir() + "/USERON.BBS"; }
 
-/// A text field as the rules read it: the length byte's count of
+/// A text field as the programs read it: the length byte's count of
 /// characters, but never past the end of the record.
 std::string Text(const Bytes& bytes, std::size_t record, std::size_t recordSize, std::size_t offset) {
   const std::size_t at = record * recordSize + offset;
@@ -82,20 +82,21 @@ void MakeDirectory(const std::string& file) {
   fs::create_directories(file);
 }
 
-/// What one program must do on a damaged board, when the rules end it
-/// before it gets far.
+/// What one program must do on a damaged board that ends its run before
+/// it gets far.
 struct Stop {
   int exitCode;
   std::string console;
-  /// bbsdiag: how many of the report's lines, as the model writes them,
-  /// are in BBSDIAG.TXT; nothing when it is not created.
+  /// bbsdiag: how many of the report's lines, as a whole run would write
+  /// them, are in BBSDIAG.TXT; nothing when it is not created.
   std::optional<std::size_t> reportLines = std::nullopt;
 };
 
 struct Case {
   std::string name;
   std::function<void(const support::BoardDir& board, std::mt19937& random)> damage;
-  /// Stops the rules give; a program without one goes on as the model says.
+  /// How each program stops; a program without a stop goes on to the end,
+  /// and its output is worked out from the damaged bytes.
   std::optional<Stop> ownertag = std::nullopt;
   std::optional<Stop> tagWipe = std::nullopt;
   std::optional<Stop> bbsdiag = std::nullopt;
@@ -180,7 +181,8 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
   }
 
   /// What an editor must write and leave: the walk over FILES.RA, every area
-  /// in use processed, every whole record of its header file under the rule.
+  /// in use processed, every whole record of its header file filled or
+  /// blanked.
   void ExpectEditor(Program program, const support::RunResult& result) {
     const Bytes& config = File("d/RA/CONFIG.RA");
     const Bytes& files = File("d/RA/FILES.RA");
@@ -218,7 +220,7 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
   }
 
   /// The report bbsdiag must write, and the number of "Area empty?" entries.
-  std::vector<std::string> ModelReport(std::size_t& logEntries) const {
+  std::vector<std::string> WorkedOutReport(std::size_t& logEntries) const {
     const Bytes& config = File("d/RA/CONFIG.RA");
     const Bytes& files = File("d/RA/FILES.RA");
     std::vector<std::string> lines{"Starting BBSDIAG program",
@@ -275,7 +277,7 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
       EXPECT_EQ(result.out, stop->console);
       EXPECT_EQ(result.exitCode, stop->exitCode);
       if (stop->reportLines) {
-        std::vector<std::string> report = ModelReport(logEntries);
+        std::vector<std::string> report = WorkedOutReport(logEntries);
         report.resize(*stop->reportLines);
         expected[std::string(kReportEntry)] = support::TreeEntry::File(DosLines(report));
       }
@@ -284,7 +286,7 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
     }
     EXPECT_EQ(result.out, kDiagConsole);
     EXPECT_EQ(result.exitCode, 0);
-    expected[std::string(kReportEntry)] = support::TreeEntry::File(DosLines(ModelReport(logEntries)));
+    expected[std::string(kReportEntry)] = support::TreeEntry::File(DosLines(WorkedOutReport(logEntries)));
     if (logEntries > 0) {
       expected[std::string(kLogEntry)] =
           support::TreeEntry::File(WithoutTimes(DosLines(ExpectedLogLines({}, GetParam().node, logEntries))));

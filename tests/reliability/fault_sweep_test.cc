@@ -1,8 +1,11 @@
 // Every file operation of a run failed in turn: each program's main runs
 // are made once to count their file operations, then once for every
 // operation and every kind of fault that fits it, each on a fresh copy of
-// the board. Each run must end as the failure rules say, and whatever
-// failed, no record is torn and no byte outside the rules changes.
+// the board. Each run either stops with the failure's error, with everything
+// before it done and nothing after, stops with its message before changing
+// anything, or goes on past it, printing what a run without faults does;
+// whatever failed, no record is torn and no byte changes that such a run
+// leaves alone.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -41,7 +44,7 @@ struct Scenario {
   BoardOptions board{};
   /// The editors: the areas the run edits.
   std::vector<std::size_t> editedAreas{};
-  /// The editors: the record rule, as these tests state it.
+  /// The editors: what the run does to one header record.
   std::function<void(Bytes& header, std::size_t record)> rule{};
 };
 
@@ -232,7 +235,9 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
     return tree;
   }
 
-  /// The reference run: as the rules say, without any fault.
+  /// The reference run, without any fault: it ends with 0, every header
+  /// record of the edited areas as the editor makes it, bbsdiag's report
+  /// and log whole.
   void CheckReference(const RunResult& reference) {
     const Scenario& scenario = GetParam();
     ASSERT_EQ(reference.exitCode, 0) << reference.console;
