@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "boardgen/boardgen.h"
+#include "support/board.h"
 #include "support/console_text.h"
 #include "support/file_tree.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -47,40 +47,28 @@ boardgen::Config StandardConfig() {
 
 /// One board in a fresh temporary directory, and the environment and
 /// current directory that bbsdiag runs with.
-class Board {
+class Board : public support::Board {
  public:
-  Board() {
-    env = {{"LC_ALL", "C"}, {"DOSDRIVE_D", dir_ / "d"}, {"RA", "D:\\RA"}};
+  Board() : env(Environment()), cwd(WorkDir()) {
     // The expected log lines come from our own clock: same zone for both.
     if (const char* zone = std::getenv("TZ")) env["TZ"] = zone;
-    MakeDirectory("d/WORK");
-    cwd = Host("d/WORK");
   }
-
-  /// The host path of a path relative to the temporary directory.
-  std::string Host(const std::string& relative) const { return dir_ / relative; }
-  const std::string& Root() const { return dir_.path(); }
 
   /// CONFIG.RA, FILES.RA and MODEM.RA in D:\RA, a header file in D:\RA\FDB\HDR
   /// for every area that asks for one.
   void WriteStandard(const std::vector<Area>& areas, const boardgen::Config& config = StandardConfig(),
                      const boardgen::Naming& naming = {}) const {
-    boardgen::WriteBoard(Host("d/RA"), Host("d/RA/FDB"), config, areas, naming);
+    WriteBoard(config, areas, naming);
     Write("d/RA/MODEM.RA", boardgen::StatusRecord(boardgen::FileKind::kModem));
   }
-  void Write(const std::string& relative, const Bytes& bytes) const { boardgen::WriteFile(Host(relative), bytes); }
-  void Write(const std::string& relative, std::string_view bytes) const { boardgen::WriteFile(Host(relative), bytes); }
-  void Remove(const std::string& relative) const { std::filesystem::remove(Host(relative)); }
-  void MakeDirectory(const std::string& relative) const { std::filesystem::create_directories(Host(relative)); }
-  void ReadOnly(const std::string& relative) const { support::SetReadOnly(Host(relative), true); }
+  void Remove(const std::string& relative) const { std::filesystem::remove(HostPath(relative)); }
+  void MakeDirectory(const std::string& relative) const { std::filesystem::create_directories(HostPath(relative)); }
+  void ReadOnly(const std::string& relative) const { support::SetReadOnly(HostPath(relative), true); }
   /// The first size bytes of a file, for short records.
-  void Cut(const std::string& relative, std::size_t size) const { std::filesystem::resize_file(Host(relative), size); }
+  void Cut(const std::string& relative, std::size_t size) const { std::filesystem::resize_file(HostPath(relative), size); }
 
   support::Environment env;
   std::string cwd;
-
- private:
-  support::TempDir dir_;
 };
 
 // --- What a run must leave ---------------------------------------------------
@@ -119,7 +107,7 @@ void Check(const Case& c) {
   for (int attempt = 1;; ++attempt) {
     Board board;
     c.prepare(board);
-    const support::Tree before = support::Snapshot(board.Root());
+    const support::Tree before = board.Snapshot();
     const std::time_t start = std::time(nullptr);
     support::RunResult result;
     try {
@@ -139,7 +127,7 @@ void Check(const Case& c) {
     support::Tree expected = before;
     if (c.report) expected[c.reportPath] = TreeEntry::File(*c.report);
     if (c.log) expected[c.logPath] = TreeEntry::File(c.log(StampOf(start)));
-    EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(board.Root())));
+    EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
     return;
   }
 }
@@ -335,7 +323,7 @@ TEST(Bbsdiag, RaSingleBackslashStopsBeforeFilesRa) {
          .prepare =
              [](Board& b) {
                // CONFIG.RA and MODEM.RA in the root of the current drive, D:.
-               boardgen::WriteBoard(b.Host("d"), b.Host("d/FDB"), StandardConfig(), {kEmptyHeaderArea});
+               boardgen::WriteBoard(b.HostPath("d"), b.HostPath("d/FDB"), StandardConfig(), {kEmptyHeaderArea});
                b.Write("d/MODEM.RA", boardgen::StatusRecord(boardgen::FileKind::kModem));
                b.env["RA"] = "\\";
              },
@@ -500,7 +488,7 @@ TEST(Bbsdiag, NamesAndPaths) {
        .prepare =
            [&](Board& b) {
              b.WriteStandard({area});
-             b.env["RA"] = b.Host("d/RA");
+             b.env["RA"] = b.HostPath("d/RA");
            },
        .console = kWorking,
        .report = report},
@@ -829,7 +817,7 @@ TEST(Bbsdiag, SystemLog) {
       {.name = "a missing log named by its host path is created there",
        .prepare =
            [&](Board& b) {
-             b.WriteStandard({kEmptyHeaderArea}, styled(1, b.Host("d/LOGS/RA.LOG")));
+             b.WriteStandard({kEmptyHeaderArea}, styled(1, b.HostPath("d/LOGS/RA.LOG")));
              b.MakeDirectory("d/LOGS");
            },
        .console = kWorking,
@@ -987,13 +975,13 @@ TEST(Bbsdiag, ALogNameThatClimbsStaysOnItsDrive) {
   Check({.name = "three levels up from D:\\WORK and from D:\\RA",
          .prepare =
              [&](Board& b) {
-               b.env["DOSDRIVE_D"] = b.Host("top/d");
-               boardgen::WriteBoard(b.Host("top/d/RA"), b.Host("top/d/RA/FDB"), config, {kEmptyHeaderArea});
+               b.env["DOSDRIVE_D"] = b.HostPath("top/d");
+               boardgen::WriteBoard(b.HostPath("top/d/RA"), b.HostPath("top/d/RA/FDB"), config, {kEmptyHeaderArea});
                b.Write("top/d/RA/MODEM.RA", boardgen::StatusRecord(boardgen::FileKind::kModem));
                b.MakeDirectory("top/d/WORK");
                b.MakeDirectory("top/d/outside");
                b.MakeDirectory("outside");
-               b.cwd = b.Host("top/d/WORK");
+               b.cwd = b.HostPath("top/d/WORK");
              },
          .console = kWorking,
          .report = Report(kEmptyHeaderBody, config),
@@ -1009,11 +997,11 @@ TEST(Bbsdiag, ARemovedCurrentDirectoryNamesNoFile) {
   Board board;
   board.WriteStandard({kEmptyHeaderArea});
   board.MakeDirectory("d/WORK/GONE");
-  const support::Tree before = support::Snapshot(board.Root());
+  const support::Tree before = board.Snapshot();
   const bool rootReportBefore = std::filesystem::exists("/BBSDIAG.TXT");
   const support::RunResult result =
       support::RunProgram("/bin/sh", {"-c", "/bin/rmdir \"$(pwd)\" && exec \"$0\"", BBSDIAG_EXE}, board.env,
-                          board.Host("d/WORK/GONE"), "");
+                          board.HostPath("d/WORK/GONE"), "");
   const bool rootReportAfter = std::filesystem::exists("/BBSDIAG.TXT");
   if (rootReportAfter && !rootReportBefore) std::filesystem::remove("/BBSDIAG.TXT");
   EXPECT_FALSE(rootReportAfter && !rootReportBefore) << "a report was created in /";
@@ -1022,7 +1010,7 @@ TEST(Bbsdiag, ARemovedCurrentDirectoryNamesNoFile) {
   EXPECT_EQ(result.exitCode, 3);
   support::Tree expected = before;
   expected.erase("d/WORK/GONE");
-  EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(board.Root())));
+  EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
 }
 
 }  // namespace

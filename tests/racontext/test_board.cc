@@ -26,13 +26,12 @@ host::DosError TestHost::ConsoleWrite(std::string_view bytes) {
   return host::dos_error::kNone;
 }
 
-TestBoard::DriveC::DriveC(const support::TempDir& dir)
+TestBoard::DriveC::DriveC(const support::Board& board)
     : previousDirectory_(std::filesystem::current_path().string()) {
   // The host's drive map reads the process environment itself.
-  ::setenv("DOSDRIVE_C", dir.path().c_str(), 1);
-  std::filesystem::create_directories(dir / "RA");
-  std::filesystem::create_directories(dir / "WORK");
-  std::filesystem::current_path(dir / "WORK");
+  ::setenv("DOSDRIVE_C", board.DriveDir().c_str(), 1);
+  std::filesystem::create_directories(board.SystemDir());
+  std::filesystem::current_path(board.WorkDir());
 }
 
 TestBoard::DriveC::~DriveC() {
@@ -40,21 +39,21 @@ TestBoard::DriveC::~DriveC() {
   ::unsetenv("DOSDRIVE_C");
 }
 
-TestBoard::TestBoard() : posix_(0, nullptr), host_(posix_) { host_.environment["RA"] = "C:\\RA"; }
+TestBoard::TestBoard() : posix_(0, nullptr), host_(posix_) { host_.environment["RA"] = board_.Layout().ra; }
 
 TestBoard::~TestBoard() = default;
 
 void TestBoard::WriteMinimalBoard(const boardgen::Config& config) {
-  boardgen::WriteBoard(HostPath("RA"), HostPath("FDB"), config, {});
+  board_.WriteBoard(config, {});
   Write("RA/MODEM.RA", boardgen::StatusRecord(boardgen::FileKind::kModem));
 }
 
 void TestBoard::Write(const std::string& relative, const boardgen::Bytes& bytes) const {
-  boardgen::WriteFile(HostPath(relative), bytes);
+  board_.Write(relative, bytes);
 }
 
 void TestBoard::Write(const std::string& relative, std::string_view bytes) const {
-  boardgen::WriteFile(HostPath(relative), bytes);
+  board_.Write(relative, bytes);
 }
 
 int TestBoard::Run(const std::function<void(host::Runtime&)>& body) { return host::RunProgram(host_, body); }

@@ -17,8 +17,8 @@
 #include "host/forwarding_host.h"
 #include "host/posix_host.h"
 #include "host/runtime.h"
+#include "support/board.h"
 #include "support/console_text.h"
-#include "support/temp_dir.h"
 
 namespace racontext_test {
 
@@ -55,8 +55,8 @@ class TestBoard {
   TestBoard& operator=(const TestBoard&) = delete;
 
   /// The host path of a path relative to drive C:'s root ("RA/MODEM.RA").
-  std::string HostPath(const std::string& relative) const { return dir_ / relative; }
-  const std::string& Root() const { return dir_.path(); }
+  std::string HostPath(const std::string& relative) const { return board_.HostPath(relative); }
+  const std::string& Root() const { return board_.Root(); }
 
   /// CONFIG.RA, an empty FILES.RA and MODEM.RA in C:\RA: the least a
   /// start-up needs.
@@ -74,7 +74,7 @@ class TestBoard {
   /// Made before the host, which takes both when it is made.
   class DriveC {
    public:
-    explicit DriveC(const support::TempDir& dir);
+    explicit DriveC(const support::Board& board);
     ~DriveC();
     DriveC(const DriveC&) = delete;
     DriveC& operator=(const DriveC&) = delete;
@@ -83,8 +83,8 @@ class TestBoard {
     std::string previousDirectory_;
   };
 
-  support::TempDir dir_;
-  DriveC driveC_{dir_};
+  support::Board board_{{.drive = 'C', .driveDir = "", .ra = "C:\\RA"}};
+  DriveC driveC_{board_};
   host::PosixHost posix_;
   TestHost host_;
 };

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "support/banner.h"
+
 namespace reliability {
 
 namespace fs = std::filesystem;
@@ -41,22 +43,22 @@ const std::vector<boardgen::Area>& SmallBoardAreas() {
 
 std::size_t PartialTail(std::size_t area) { return area == 3 ? 100 : 0; }
 
-void WriteSmallBoard(const std::string& root, const BoardOptions& options) {
-  const std::string system = SystemDir(root);
+void WriteSmallBoard(const support::Board& board, const BoardOptions& options) {
+  const std::string system = board.SystemDir();
   const boardgen::Config config{.systemName = std::string(kSystemName),
                                 .sysopName = std::string(kSysopName),
                                 .logFileName = "RA.LOG",
                                 .logStyle = options.logStyle,
                                 .fileBasePath = std::string(kFileBasePath)};
   const std::vector<boardgen::Area>& areas = SmallBoardAreas();
-  boardgen::WriteBoard(system, system + "/FDB", config, areas);
+  board.WriteBoard(config, areas);
   for (std::size_t area = 1; area <= areas.size(); ++area) {
     if (PartialTail(area) == 0) continue;
     boardgen::Bytes bytes = boardgen::HeaderFile(areas[area - 1].entries);
     const boardgen::Bytes tail =
         boardgen::PatternBytes(boardgen::FileKind::kHeader, PartialTail(area), bytes.size());
     bytes.insert(bytes.end(), tail.begin(), tail.end());
-    boardgen::WriteFile(HeaderFile(root, area), bytes);
+    boardgen::WriteFile(board.HeaderFile(area), bytes);
   }
 
   using boardgen::FileKind;
@@ -72,23 +74,10 @@ void WriteSmallBoard(const std::string& root, const BoardOptions& options) {
   boardgen::WriteFile(system + "/DORINFO1.DEF",
                       boardgen::TextFile(boardgen::DoorInfoLines({.firstName = "LOU", .lastName = "DRAPER"})));
   if (options.logExists) boardgen::WriteFile(system + "/RA.LOG", DosLines({std::string(kEarlierLogLine)}));
-  fs::create_directories(WorkDir(root));
-}
-
-std::string DriveDir(const std::string& root) { return root + "/d"; }
-std::string SystemDir(const std::string& root) { return root + "/d/RA"; }
-std::string WorkDir(const std::string& root) { return root + "/d/WORK"; }
-std::string HeaderFile(const std::string& root, std::size_t area) { return root + "/" + HeaderFileEntry(area); }
-std::string HeaderFileEntry(std::size_t area) { return "d/RA/FDB/HDR/FDB" + std::to_string(area) + ".HDR"; }
-
-support::Environment BoardEnvironment(const std::string& root) {
-  return {{"RA", "D:\\RA"}, {"DOSDRIVE_D", DriveDir(root)}, {"LC_ALL", "C"}};
 }
 
 std::string Banner(Program program) {
-  const std::string second = "  utility to update RA 2.xx file database to change who uploaded a file\n";
-  if (program == Program::kTagWipe) return " TAG_WIPE v0.95\xE1\n" + second + "  to a blank.\n\n\n\n";
-  return " OWNERTAG v0.95\xE1\n" + second + "  from a blank to a name of choice.\n\n";
+  return support::Banner(program == Program::kTagWipe ? support::Editor::kTagWipe : support::Editor::kOwnertag);
 }
 
 std::vector<std::string> ExpectedReport(const ReportChanges& changes) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "boardgen/boardgen.h"
+#include "support/board.h"
 #include "support/console_text.h"
-#include "support/run_program.h"
 
 namespace reliability {
 
@@ -40,23 +40,14 @@ constexpr std::string_view kFileBasePath = "D:\\RA\\FDB\\";
 /// The line that an existing log holds before the run.
 constexpr std::string_view kEarlierLogLine = "> 04-Jan 23:59:59 RA01 An earlier entry";
 
-/// Writes the board below root: D:\RA with CONFIG.RA, FILES.RA, the status
+/// Writes the board on drive D: of the fixture's default layout, which holds
+/// the empty D:\WORK already: D:\RA with CONFIG.RA, FILES.RA, the status
 /// files, the drop file (the caller is in USERON.BBS as node 1) and maybe
-/// the log; the header files in D:\RA\FDB\HDR; the empty directory D:\WORK.
-void WriteSmallBoard(const std::string& root, const BoardOptions& options = {});
+/// the log; the header files in D:\RA\FDB\HDR.
+void WriteSmallBoard(const support::Board& board, const BoardOptions& options = {});
 
-/// Host paths below root.
-std::string DriveDir(const std::string& root);
-std::string SystemDir(const std::string& root);
-std::string WorkDir(const std::string& root);
-std::string HeaderFile(const std::string& root, std::size_t area);
-/// The same, relative to root, as support::Snapshot names them.
-std::string HeaderFileEntry(std::size_t area);
 constexpr std::string_view kReportEntry = "d/WORK/BBSDIAG.TXT";
 constexpr std::string_view kLogEntry = "d/RA/RA.LOG";
-
-/// RA=D:\RA, DOSDRIVE_D and the C locale.
-support::Environment BoardEnvironment(const std::string& root);
 
 /// The banner of an editor, with its empty lines.
 std::string Banner(Program program);

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "reliability/board.h"
+#include "support/board.h"
 #include "support/file_tree.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -27,7 +28,7 @@ constexpr std::size_t kEntries = 40;
 
 /// Many areas, in every one entries whose uploaders are alternately empty
 /// and named, so that both editors change half the records of each area.
-void WriteLongBoard(const std::string& root) {
+void WriteLongBoard(const support::Board& board) {
   std::vector<boardgen::Area> areas;
   for (std::size_t area = 1; area <= kAreas; ++area) {
     boardgen::Area a{.name = "Area " + std::to_string(area), .path = "D:\\FILES\\", .entries = {}};
@@ -42,8 +43,7 @@ void WriteLongBoard(const std::string& root) {
                                 .logFileName = "RA.LOG",
                                 .logStyle = 0,
                                 .fileBasePath = "D:\\RA\\FDB"};
-  boardgen::WriteBoard(SystemDir(root), SystemDir(root) + "/FDB", config, areas);
-  fs::create_directories(WorkDir(root));
+  board.WriteBoard(config, areas);
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {
@@ -85,25 +85,25 @@ class CtrlCTest : public ::testing::TestWithParam<Walk> {};
 
 TEST_P(CtrlCTest, EveryAreaOldOrNew) {
   const Walk& walk = GetParam();
-  support::TempDir board;
-  WriteLongBoard(board.path());
-  const support::Tree original = support::Snapshot(board.path());
+  const support::Board board;
+  WriteLongBoard(board);
+  const support::Tree original = board.Snapshot();
 
-  auto run = [&](const std::string& root, std::optional<std::chrono::microseconds> interruptAfter) {
-    fs::remove_all(root);
-    fs::copy(board.path(), root, fs::copy_options::recursive);
-    return support::RunProgram(ProgramPath(walk.program), walk.args, BoardEnvironment(root), WorkDir(root),
+  auto run = [&](const support::BoardDir& copy, std::optional<std::chrono::microseconds> interruptAfter) {
+    fs::remove_all(copy.Root());
+    fs::copy(board.Root(), copy.Root(), fs::copy_options::recursive);
+    return support::RunProgram(ProgramPath(walk.program), walk.args, copy.Environment(), copy.WorkDir(),
                                walk.input, std::chrono::seconds(60), interruptAfter);
   };
 
   support::TempDir work;
-  const std::string root = work / "board";
+  const support::BoardDir copy(work / "board");
   const Clock::time_point start = Clock::now();
-  const support::RunResult reference = run(root, std::nullopt);
+  const support::RunResult reference = run(copy, std::nullopt);
   const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   ASSERT_EQ(reference.exitCode, 0) << reference.out;
   ASSERT_EQ(Count(reference.out, walk.scanStarts), kAreas);
-  const support::Tree done = support::Snapshot(root);
+  const support::Tree done = copy.Snapshot();
 
   std::mt19937 random(1993);
   std::uniform_int_distribution<std::int64_t> moment(0, duration.count());
@@ -113,10 +113,10 @@ TEST_P(CtrlCTest, EveryAreaOldOrNew) {
   while (runs < 300 && Clock::now() < stop && !HasFailure()) {
     const std::chrono::microseconds after(moment(random));
     SCOPED_TRACE(::testing::Message() << "SIGINT " << after.count() << " us after the first output");
-    const support::RunResult result = run(root, after);
+    const support::RunResult result = run(copy, after);
     ++runs;
     EXPECT_EQ(result.err, "");
-    const support::Tree tree = support::Snapshot(root);
+    const support::Tree tree = copy.Snapshot();
     if (result.exitCode == 0) {
       EXPECT_EQ(result.out, reference.out);
       EXPECT_TRUE(support::TreesEqual(done, tree));
@@ -133,7 +133,7 @@ TEST_P(CtrlCTest, EveryAreaOldOrNew) {
     // as they were.
     const std::size_t scanned = Count(result.out, walk.scanStarts);
     for (std::size_t area = 1; area <= kAreas; ++area) {
-      const std::string entry = HeaderFileEntry(area);
+      const std::string entry = board.HeaderFileEntry(area);
       if (area != scanned) {
         EXPECT_EQ(tree.at(entry), (area < scanned ? done : original).at(entry))
             << entry << " with " << scanned << " areas scanned";

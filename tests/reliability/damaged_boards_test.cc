@@ -2,8 +2,8 @@
 // random files, length bytes of 255, names with control bytes, directories
 // and read-only files where files should be, an unmapped drive, a USERON.BBS
 // name past its field. No crash, no sanitizer report (nothing on stderr but
-// the note that names an unmapped drive), and the messages, exit codes and
-// files the rules give. Where the programs go on, what they must write is
+// the note that names an unmapped drive), and the message, exit code and
+// files of each stop. Where the programs go on, what they must write is
 // worked out here from the damaged bytes.
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include <regex>
 
 #include "reliability/board.h"
+#include "support/board.h"
 #include "support/file_tree.h"
 #include "support/records.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 namespace reliability {
 namespace {
@@ -31,11 +31,11 @@ constexpr std::size_t kAreaSize = 168;
 constexpr std::size_t kHeaderSize = 194;
 constexpr std::size_t kUserOnSize = 214;
 
-std::string ConfigFile(const std::string& root) { return SystemDir(root) + "/CONFIG.RA"; }
-std::string FilesFile(const std::string& root) { return SystemDir(root) + "/FILES.RA"; }
-std::string UserOnFile(const std::string& root) { return SystemDir(root) + "/USERON.BBS"; }
+std::string ConfigFile(const support::BoardDir& board) { return board.SystemDir() + "/CONFIG.RA"; }
+std::string FilesFile(const support::BoardDir& board) { return board.SystemDir() + "/FILES.RA"; }
+std::string UserOnFile(const support::BoardDir& board) { return board.SystemDir() + "/USERON.BBS"; }
 
-/// A text field as the rules read it: the length byte's count of
+/// A text field as the programs read it: the length byte's count of
 /// characters, but never past the end of the record.
 std::string Text(const Bytes& bytes, std::size_t record, std::size_t recordSize, std::size_t offset) {
   const std::size_t at = record * recordSize + offset;
@@ -82,20 +82,21 @@ void MakeDirectory(const std::string& file) {
   fs::create_directories(file);
 }
 
-/// What one program must do on a damaged board, when the rules end it
-/// before it gets far.
+/// What one program must do on a damaged board that ends its run before
+/// it gets far.
 struct Stop {
   int exitCode;
   std::string console;
-  /// bbsdiag: how many of the report's lines, as the model writes them,
-  /// are in BBSDIAG.TXT; nothing when it is not created.
+  /// bbsdiag: how many of the report's lines, as a whole run would write
+  /// them, are in BBSDIAG.TXT; nothing when it is not created.
   std::optional<std::size_t> reportLines = std::nullopt;
 };
 
 struct Case {
   std::string name;
-  std::function<void(const std::string& root, std::mt19937& random)> damage;
-  /// Stops the rules give; a program without one goes on as the model says.
+  std::function<void(const support::BoardDir& board, std::mt19937& random)> damage;
+  /// How each program stops; a program without a stop goes on to the end,
+  /// and its output is worked out from the damaged bytes.
   std::optional<Stop> ownertag = std::nullopt;
   std::optional<Stop> tagWipe = std::nullopt;
   std::optional<Stop> bbsdiag = std::nullopt;
@@ -125,19 +126,18 @@ std::string WithoutTimes(const std::string& log) {
 class DamagedBoardTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    WriteSmallBoard(root_.path());
+    WriteSmallBoard(board_);
     std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(GetParam().name)));
-    GetParam().damage(root_.path(), random);
-    damaged_ = support::Snapshot(root_.path());
+    GetParam().damage(board_, random);
+    damaged_ = board_.Snapshot();
   }
 
   support::RunResult Run(Program program) {
-    const std::string& root = root_.path();
     // Each program meets the damaged board, not the one another changed.
-    fs::remove_all(root);
-    fs::create_directories(root);
+    fs::remove_all(board_.Root());
+    fs::create_directories(board_.Root());
     for (const auto& [entry, file] : damaged_) {
-      const std::string path = root + "/" + entry;
+      const std::string path = board_.HostPath(entry);
       if (file.kind == support::TreeEntry::Kind::kDirectory) {
         fs::create_directories(path);
       } else {
@@ -147,8 +147,8 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
     }
     const std::vector<std::string> args = program == Program::kTagWipe ? std::vector<std::string>{"/ALL"}
                                                                        : std::vector<std::string>{};
-    support::RunResult result = support::RunProgram(ProgramPath(program), args, BoardEnvironment(root),
-                                                    WorkDir(root), program == Program::kTagWipe ? "y" : "");
+    support::RunResult result = support::RunProgram(ProgramPath(program), args, board_.Environment(),
+                                                    board_.WorkDir(), program == Program::kTagWipe ? "y" : "");
     result.out = support::MaskPlace(result.out);
     std::string err;
     if (const std::optional<char> drive = GetParam().unmappedDrive) {
@@ -169,7 +169,7 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
     if (Text(config, 0, kConfigSize, 3089) != kFileBasePath) return {};
     std::vector<std::size_t> found;
     for (std::size_t area : {1, 3}) {
-      const auto file = damaged_.find(HeaderFileEntry(area));
+      const auto file = damaged_.find(board_.HeaderFileEntry(area));
       if (file != damaged_.end() && file->second.kind == support::TreeEntry::Kind::kFile) found.push_back(area);
     }
     return found;
@@ -181,7 +181,8 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
   }
 
   /// What an editor must write and leave: the walk over FILES.RA, every area
-  /// in use processed, every whole record of its header file under the rule.
+  /// in use processed, every whole record of its header file filled or
+  /// blanked.
   void ExpectEditor(Program program, const support::RunResult& result) {
     const Bytes& config = File("d/RA/CONFIG.RA");
     const Bytes& files = File("d/RA/FILES.RA");
@@ -203,7 +204,7 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
                                                : "Processing Area : " + number + "\nBlanking names  : ALL.";
       lineHoldsText = true;
       if (!HeaderFound(area)) continue;
-      Bytes& header = expected.at(HeaderFileEntry(area)).bytes;
+      Bytes& header = expected.at(board_.HeaderFileEntry(area)).bytes;
       for (std::size_t i = 0; (i + 1) * kHeaderSize <= header.size(); ++i) {
         if (program == Program::kTagWipe) {
           header = support::WithBlankUploader(header, i);
@@ -215,11 +216,11 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
     console += exitCode == 0 ? "\n" : (lineHoldsText ? "\n" : "") + RuntimeError(exitCode);
     EXPECT_EQ(result.out, console);
     EXPECT_EQ(result.exitCode, exitCode);
-    EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(root_.path())));
+    EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
   }
 
   /// The report bbsdiag must write, and the number of "Area empty?" entries.
-  std::vector<std::string> ModelReport(std::size_t& logEntries) const {
+  std::vector<std::string> WorkedOutReport(std::size_t& logEntries) const {
     const Bytes& config = File("d/RA/CONFIG.RA");
     const Bytes& files = File("d/RA/FILES.RA");
     std::vector<std::string> lines{"Starting BBSDIAG program",
@@ -238,7 +239,7 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
         lines.push_back(Cut("Processing area " + number + " " + Text(files, area - 1, kAreaSize, 4)));
         lines.push_back(Cut("File Path " + Text(files, area - 1, kAreaSize, 46)));
         if (HeaderFound(area)) {
-          const Bytes& header = File(HeaderFileEntry(area));
+          const Bytes& header = File(board_.HeaderFileEntry(area));
           std::size_t listed = 0;
           bool atEnd = false;
           for (std::size_t i = 0; !atEnd && listed < 10; ++i) {
@@ -276,21 +277,21 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
       EXPECT_EQ(result.out, stop->console);
       EXPECT_EQ(result.exitCode, stop->exitCode);
       if (stop->reportLines) {
-        std::vector<std::string> report = ModelReport(logEntries);
+        std::vector<std::string> report = WorkedOutReport(logEntries);
         report.resize(*stop->reportLines);
         expected[std::string(kReportEntry)] = support::TreeEntry::File(DosLines(report));
       }
-      EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(root_.path())));
+      EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
       return;
     }
     EXPECT_EQ(result.out, kDiagConsole);
     EXPECT_EQ(result.exitCode, 0);
-    expected[std::string(kReportEntry)] = support::TreeEntry::File(DosLines(ModelReport(logEntries)));
+    expected[std::string(kReportEntry)] = support::TreeEntry::File(DosLines(WorkedOutReport(logEntries)));
     if (logEntries > 0) {
       expected[std::string(kLogEntry)] =
           support::TreeEntry::File(WithoutTimes(DosLines(ExpectedLogLines({}, GetParam().node, logEntries))));
     }
-    support::Tree actual = support::Snapshot(root_.path());
+    support::Tree actual = board_.Snapshot();
     if (const auto log = actual.find(std::string(kLogEntry)); log != actual.end()) {
       const std::string text = WithoutTimes(std::string(log->second.bytes.begin(), log->second.bytes.end()));
       log->second.bytes.assign(text.begin(), text.end());
@@ -298,7 +299,7 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
     EXPECT_TRUE(support::TreesEqual(expected, actual));
   }
 
-  support::TempDir root_;
+  support::Board board_;
   support::Tree damaged_;
 };
 
@@ -318,7 +319,7 @@ TEST_P(DamagedBoardTest, AllThreePrograms) {
     }
     EXPECT_EQ(result.out, stop->console);
     EXPECT_EQ(result.exitCode, stop->exitCode);
-    EXPECT_TRUE(support::TreesEqual(damaged_, support::Snapshot(root_.path())));
+    EXPECT_TRUE(support::TreesEqual(damaged_, board_.Snapshot()));
   }
 }
 
@@ -326,122 +327,122 @@ using O = Program;
 
 const Case kCases[] = {
     {.name = "config_truncated",
-     .damage = [](const std::string& root, std::mt19937& random) { Truncate(ConfigFile(root), RandomSize(random, 0, kConfigSize - 1)); },
+     .damage = [](const support::BoardDir& board, std::mt19937& random) { Truncate(ConfigFile(board), RandomSize(random, 0, kConfigSize - 1)); },
      .ownertag = EditorStop(O::kOwnertag, 100),
      .tagWipe = EditorStop(O::kTagWipe, 100),
      .bbsdiag = Stop{1, ErrorBox("Trouble reading CONFIG.RA")}},
     {.name = "config_empty",
-     .damage = [](const std::string& root, std::mt19937&) { Truncate(ConfigFile(root), 0); },
+     .damage = [](const support::BoardDir& board, std::mt19937&) { Truncate(ConfigFile(board), 0); },
      .ownertag = EditorStop(O::kOwnertag, 100),
      .tagWipe = EditorStop(O::kTagWipe, 100),
      .bbsdiag = Stop{1, ErrorBox("Trouble reading CONFIG.RA")}},
     {.name = "config_over_long",
-     .damage = [](const std::string& root, std::mt19937& random) { Append(ConfigFile(root), RandomBytes(random, RandomSize(random, 1, 9000))); }},
+     .damage = [](const support::BoardDir& board, std::mt19937& random) { Append(ConfigFile(board), RandomBytes(random, RandomSize(random, 1, 9000))); }},
     {.name = "config_random",
-     .damage = [](const std::string& root, std::mt19937& random) {
-       support::WriteFileBytes(ConfigFile(root), RandomBytes(random, RandomSize(random, kConfigSize, 3 * kConfigSize)));
+     .damage = [](const support::BoardDir& board, std::mt19937& random) {
+       support::WriteFileBytes(ConfigFile(board), RandomBytes(random, RandomSize(random, kConfigSize, 3 * kConfigSize)));
      }},
     {.name = "files_truncated",
-     .damage = [](const std::string& root, std::mt19937& random) { Truncate(FilesFile(root), 2 * kAreaSize + RandomSize(random, 1, kAreaSize - 1)); }},
-    {.name = "files_empty", .damage = [](const std::string& root, std::mt19937&) { Truncate(FilesFile(root), 0); }},
+     .damage = [](const support::BoardDir& board, std::mt19937& random) { Truncate(FilesFile(board), 2 * kAreaSize + RandomSize(random, 1, kAreaSize - 1)); }},
+    {.name = "files_empty", .damage = [](const support::BoardDir& board, std::mt19937&) { Truncate(FilesFile(board), 0); }},
     {.name = "files_over_long",
-     .damage = [](const std::string& root, std::mt19937& random) { Append(FilesFile(root), RandomBytes(random, RandomSize(random, 1, 2000))); }},
+     .damage = [](const support::BoardDir& board, std::mt19937& random) { Append(FilesFile(board), RandomBytes(random, RandomSize(random, 1, 2000))); }},
     {.name = "files_random",
-     .damage = [](const std::string& root, std::mt19937& random) { support::WriteFileBytes(FilesFile(root), RandomBytes(random, RandomSize(random, 1, 3000))); }},
+     .damage = [](const support::BoardDir& board, std::mt19937& random) { support::WriteFileBytes(FilesFile(board), RandomBytes(random, RandomSize(random, 1, 3000))); }},
     {.name = "header_truncated",
-     .damage = [](const std::string& root, std::mt19937& random) { Truncate(HeaderFile(root, 1), RandomSize(random, 1, 3 * kHeaderSize - 1)); }},
-    {.name = "header_empty", .damage = [](const std::string& root, std::mt19937&) { Truncate(HeaderFile(root, 1), 0); }},
+     .damage = [](const support::BoardDir& board, std::mt19937& random) { Truncate(board.HeaderFile(1), RandomSize(random, 1, 3 * kHeaderSize - 1)); }},
+    {.name = "header_empty", .damage = [](const support::BoardDir& board, std::mt19937&) { Truncate(board.HeaderFile(1), 0); }},
     {.name = "header_over_long",
-     .damage = [](const std::string& root, std::mt19937& random) { Append(HeaderFile(root, 1), RandomBytes(random, RandomSize(random, 1, 3000))); }},
+     .damage = [](const support::BoardDir& board, std::mt19937& random) { Append(board.HeaderFile(1), RandomBytes(random, RandomSize(random, 1, 3000))); }},
     {.name = "header_random",
-     .damage = [](const std::string& root, std::mt19937& random) {
-       support::WriteFileBytes(HeaderFile(root, 1), RandomBytes(random, RandomSize(random, 1, 4000)));
-       support::WriteFileBytes(HeaderFile(root, 3), RandomBytes(random, 20 * kHeaderSize));
+     .damage = [](const support::BoardDir& board, std::mt19937& random) {
+       support::WriteFileBytes(board.HeaderFile(1), RandomBytes(random, RandomSize(random, 1, 4000)));
+       support::WriteFileBytes(board.HeaderFile(3), RandomBytes(random, 20 * kHeaderSize));
      }},
     {.name = "every_length_byte_255",
-     .damage = [](const std::string& root, std::mt19937&) {
-       for (std::size_t offset : {1258, 1374}) SetInEveryRecord(ConfigFile(root), kConfigSize, offset, 255);
-       for (std::size_t offset : {4, 46}) SetInEveryRecord(FilesFile(root), kAreaSize, offset, 255);
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       for (std::size_t offset : {1258, 1374}) SetInEveryRecord(ConfigFile(board), kConfigSize, offset, 255);
+       for (std::size_t offset : {4, 46}) SetInEveryRecord(FilesFile(board), kAreaSize, offset, 255);
        for (std::size_t area : {1, 3}) {
-         for (std::size_t offset : {0, 21}) SetInEveryRecord(HeaderFile(root, area), kHeaderSize, offset, 255);
+         for (std::size_t offset : {0, 21}) SetInEveryRecord(board.HeaderFile(area), kHeaderSize, offset, 255);
        }
-       SetInEveryRecord(UserOnFile(root), kUserOnSize, 0, 255);
+       SetInEveryRecord(UserOnFile(board), kUserOnSize, 0, 255);
      },
      .node = 0},
     {.name = "log_file_name_length_255",  // a name whose directories do not exist
-     .damage = [](const std::string& root, std::mt19937&) { SetInEveryRecord(ConfigFile(root), kConfigSize, 1410, 255); },
+     .damage = [](const support::BoardDir& board, std::mt19937&) { SetInEveryRecord(ConfigFile(board), kConfigSize, 1410, 255); },
      .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},  // through area 3's last entry
     {.name = "file_base_path_length_255",
-     .damage = [](const std::string& root, std::mt19937&) { SetInEveryRecord(ConfigFile(root), kConfigSize, 3089, 255); }},
+     .damage = [](const support::BoardDir& board, std::mt19937&) { SetInEveryRecord(ConfigFile(board), kConfigSize, 3089, 255); }},
     {.name = "names_with_control_bytes",
-     .damage = [](const std::string& root, std::mt19937&) {
-       Bytes config = support::ReadFileBytes(ConfigFile(root));
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       Bytes config = support::ReadFileBytes(ConfigFile(board));
        boardgen::StoreText(config, boardgen::config::kSysopName, "Sam\x1b[2J\a\r\nOp\x7f");
        boardgen::StoreText(config, boardgen::config::kSystemName, std::string("Har\0bour\x1b]0;x\a", 14));
-       support::WriteFileBytes(ConfigFile(root), config);
-       Bytes files = support::ReadFileBytes(FilesFile(root));
+       support::WriteFileBytes(ConfigFile(board), config);
+       Bytes files = support::ReadFileBytes(FilesFile(board));
        boardgen::StoreText(files, {kAreaSize * 2 + 4, 41}, "Ga\x1b[31mmes\r\n");
-       support::WriteFileBytes(FilesFile(root), files);
-       Bytes header = support::ReadFileBytes(HeaderFile(root, 1));
+       support::WriteFileBytes(FilesFile(board), files);
+       Bytes header = support::ReadFileBytes(board.HeaderFile(1));
        boardgen::StoreText(header, {0, 12}, "A\x08\x08.ZIP\x1a");
-       support::WriteFileBytes(HeaderFile(root, 1), support::WithUploader(header, 2, "\x1b[H\x1b[2J\x03"));
+       support::WriteFileBytes(board.HeaderFile(1), support::WithUploader(header, 2, "\x1b[H\x1b[2J\x03"));
      }},
     {.name = "unmapped_drive_in_file_base_path",
-     .damage = [](const std::string& root, std::mt19937&) {
-       Bytes config = support::ReadFileBytes(ConfigFile(root));
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       Bytes config = support::ReadFileBytes(ConfigFile(board));
        boardgen::StoreText(config, boardgen::config::kFileBasePath, "Q:\\RA\\FDB\\");
-       support::WriteFileBytes(ConfigFile(root), config);
+       support::WriteFileBytes(ConfigFile(board), config);
      },
      .unmappedDrive = 'Q'},
     {.name = "user_name_past_its_field",
-     .damage = [](const std::string& root, std::mt19937&) {
-       Bytes users = support::ReadFileBytes(UserOnFile(root));
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       Bytes users = support::ReadFileBytes(UserOnFile(board));
        users[0] = 80;  // the name "Lou Draper" and the bytes up to Node and beyond
-       support::WriteFileBytes(UserOnFile(root), users);
+       support::WriteFileBytes(UserOnFile(board), users);
      },
      .node = 0},
     {.name = "config_is_a_directory",
-     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(ConfigFile(root)); },
+     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(ConfigFile(board)); },
      .ownertag = EditorStop(O::kOwnertag, 5),
      .tagWipe = EditorStop(O::kTagWipe, 5),
      .bbsdiag = Stop{1, ErrorBox("Trouble reading CONFIG.RA")}},
     {.name = "files_is_a_directory",
-     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(FilesFile(root)); },
+     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(FilesFile(board)); },
      .ownertag = EditorStop(O::kOwnertag, 5),
      .tagWipe = EditorStop(O::kTagWipe, 5, kConfirmation),
      .bbsdiag = Stop{5, RuntimeError(5)}},
     {.name = "header_is_a_directory",
-     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(HeaderFile(root, 1)); },
+     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(board.HeaderFile(1)); },
      .ownertag = EditorStop(O::kOwnertag, 103, "Processing Area : 1 with name : Sam Operator\n"),
      .tagWipe = EditorStop(O::kTagWipe, 103, kConfirmation + "Processing Area : 1\nBlanking names  : ALL.\n"),
      .bbsdiag = Stop{5, kDiagConsole + RuntimeError(5), 10}},  // through area 1's "File Path"
     {.name = "report_is_a_directory",
-     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(root + "/" + std::string(kReportEntry)); },
+     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(board.HostPath(std::string(kReportEntry))); },
      .bbsdiag = Stop{5, RuntimeError(5)}},
     {.name = "log_is_a_directory",
-     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(root + "/" + std::string(kLogEntry)); },
+     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(board.HostPath(std::string(kLogEntry))); },
      .bbsdiag = Stop{5, kDiagConsole + RuntimeError(5), 27}},  // through area 3's last entry
     {.name = "modem_is_a_directory",
-     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(SystemDir(root) + "/MODEM.RA"); },
+     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(board.SystemDir() + "/MODEM.RA"); },
      .bbsdiag = Stop{5, RuntimeError(5)}},
     {.name = "drop_file_is_a_directory",
-     .damage = [](const std::string& root, std::mt19937&) { MakeDirectory(SystemDir(root) + "/DORINFO1.DEF"); },
+     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(board.SystemDir() + "/DORINFO1.DEF"); },
      .bbsdiag = Stop{5, RuntimeError(5)}},
     {.name = "config_read_only",
-     .damage = [](const std::string& root, std::mt19937&) { support::SetReadOnly(ConfigFile(root), true); },
+     .damage = [](const support::BoardDir& board, std::mt19937&) { support::SetReadOnly(ConfigFile(board), true); },
      .ownertag = EditorStop(O::kOwnertag, 5),
      .tagWipe = EditorStop(O::kTagWipe, 5),
      .bbsdiag = Stop{1, ErrorBox("Trouble reading CONFIG.RA")}},
     {.name = "files_read_only",
-     .damage = [](const std::string& root, std::mt19937&) { support::SetReadOnly(FilesFile(root), true); },
+     .damage = [](const support::BoardDir& board, std::mt19937&) { support::SetReadOnly(FilesFile(board), true); },
      .ownertag = EditorStop(O::kOwnertag, 5),
      .tagWipe = EditorStop(O::kTagWipe, 5, kConfirmation),
      .bbsdiag = Stop{5, RuntimeError(5)}},
     {.name = "status_files_read_only",
-     .damage = [](const std::string& root, std::mt19937&) { support::SetReadOnly(UserOnFile(root), true); },
+     .damage = [](const support::BoardDir& board, std::mt19937&) { support::SetReadOnly(UserOnFile(board), true); },
      .bbsdiag = Stop{5, RuntimeError(5)}},
     {.name = "drop_file_read_only",  // only read, so no harm
-     .damage = [](const std::string& root, std::mt19937&) { support::SetReadOnly(SystemDir(root) + "/DORINFO1.DEF", true); }},
+     .damage = [](const support::BoardDir& board, std::mt19937&) { support::SetReadOnly(board.SystemDir() + "/DORINFO1.DEF", true); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, DamagedBoardTest, ::testing::ValuesIn(kCases),

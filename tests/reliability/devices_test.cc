@@ -23,9 +23,9 @@
 #include "diag/report.h"
 #include "host/posix_host.h"
 #include "reliability/board.h"
+#include "support/board.h"
 #include "support/file_tree.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 namespace reliability {
 namespace {
@@ -56,10 +56,10 @@ struct Outcome {
 /// redirections are given ("<&-" closes the standard input).
 Outcome RunOnBoard(Program program, const std::vector<std::string>& args, const std::string& input,
                    const std::string& redirections = {},
-                   const std::function<void(const std::string& root)>& prepare = nullptr) {
-  support::TempDir root;
-  WriteSmallBoard(root.path());
-  if (prepare) prepare(root.path());
+                   const std::function<void(const support::BoardDir& board)>& prepare = nullptr) {
+  const support::Board board;
+  WriteSmallBoard(board);
+  if (prepare) prepare(board);
   std::string exe = ProgramPath(program);
   std::vector<std::string> shellArgs = args;
   if (!redirections.empty()) {
@@ -69,9 +69,9 @@ Outcome RunOnBoard(Program program, const std::vector<std::string>& args, const 
   }
   Outcome outcome;
   outcome.result =
-      support::RunProgram(exe, shellArgs, BoardEnvironment(root.path()), WorkDir(root.path()), input, 10s);
+      support::RunProgram(exe, shellArgs, board.Environment(), board.WorkDir(), input, 10s);
   outcome.result.out = support::MaskPlace(outcome.result.out);
-  outcome.tree = WithoutLogTimes(support::Snapshot(root.path()));
+  outcome.tree = WithoutLogTimes(board.Snapshot());
   return outcome;
 }
 
@@ -106,9 +106,9 @@ TEST_P(ClosedDescriptorTest, NoBoardFileTakesItsPlace) {
   // Its first console write fails as on a closed descriptor: error 31.
   EXPECT_EQ(closed.result.out, "");
   EXPECT_EQ(closed.result.exitCode, 31);
-  support::TempDir untouched;
-  WriteSmallBoard(untouched.path());
-  support::Tree expected = support::Snapshot(untouched.path());
+  const support::Board untouched;
+  WriteSmallBoard(untouched);
+  support::Tree expected = untouched.Snapshot();
   if (c.program == Program::kBbsdiag) {
     // The report is begun before the first console line.
     std::vector<std::string> report = ExpectedReport();
@@ -206,12 +206,12 @@ TEST_P(DeviceTest, RefusedLikeADirectory) {
     const std::vector<std::string> args =
         program == Program::kTagWipe ? std::vector<std::string>{"/ALL"} : std::vector<std::string>{};
     const std::string input = program == Program::kTagWipe ? "y" : "";
-    Outcome directory = RunOnBoard(program, args, input, {}, [&](const std::string& root) {
-      fs::remove(root + "/" + c.file.entry);
-      fs::create_directories(root + "/" + c.file.entry);
+    Outcome directory = RunOnBoard(program, args, input, {}, [&](const support::BoardDir& board) {
+      fs::remove(board.HostPath(c.file.entry));
+      fs::create_directories(board.HostPath(c.file.entry));
     });
-    Outcome device = RunOnBoard(program, args, input, {}, [&](const std::string& root) {
-      MakeDevice(c.device, root + "/" + c.file.entry, terminal);
+    Outcome device = RunOnBoard(program, args, input, {}, [&](const support::BoardDir& board) {
+      MakeDevice(c.device, board.HostPath(c.file.entry), terminal);
     });
     EXPECT_EQ(device.result.err, "");
     EXPECT_EQ(device.result.out, directory.result.out);
@@ -227,7 +227,7 @@ std::vector<DeviceCase> DeviceCases() {
   const BoardFile files[] = {
       {"d/RA/CONFIG.RA", all},
       {"d/RA/FILES.RA", all},
-      {HeaderFileEntry(1), all},
+      {support::BoardLayout().HeaderFileEntry(1), all},
       {"d/RA/MODEM.RA", {Program::kBbsdiag}},
       {"d/RA/DORINFO1.DEF", {Program::kBbsdiag}},
       {std::string(kReportEntry), {Program::kBbsdiag}},
@@ -288,14 +288,14 @@ class InterruptingCalls : public host::SystemCalls {
 };
 
 TEST(EndlessDropFile, CtrlCStopsTheRead) {
-  support::TempDir root;
-  WriteSmallBoard(root.path());
-  fs::remove(SystemDir(root.path()) + "/DORINFO1.DEF");
-  fs::create_symlink("/dev/zero", SystemDir(root.path()) + "/DORINFO1.DEF");
-  const support::Tree before = support::Snapshot(root.path());
+  const support::Board board;
+  WriteSmallBoard(board);
+  fs::remove(board.SystemDir() + "/DORINFO1.DEF");
+  fs::create_symlink("/dev/zero", board.SystemDir() + "/DORINFO1.DEF");
+  const support::Tree before = board.Snapshot();
   setenv("RA", "D:\\RA", 1);
-  setenv("DOSDRIVE_D", DriveDir(root.path()).c_str(), 1);
-  ASSERT_EQ(chdir(WorkDir(root.path()).c_str()), 0);
+  setenv("DOSDRIVE_D", board.DriveDir().c_str(), 1);
+  ASSERT_EQ(chdir(board.WorkDir().c_str()), 0);
   char name[] = "bbsdiag";
   char* argv[] = {name, nullptr};
   InterruptingCalls calls;
@@ -310,7 +310,7 @@ TEST(EndlessDropFile, CtrlCStopsTheRead) {
   // Noticed within one stretch of the line after the Ctrl-C, in the
   // start-up: no report was begun.
   EXPECT_LE(calls.handedOut, InterruptingCalls::kInterruptAfter + host::kLineReadStretch);
-  EXPECT_TRUE(support::TreesEqual(before, support::Snapshot(root.path())));
+  EXPECT_TRUE(support::TreesEqual(before, board.Snapshot()));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Every file operation of a run failed in turn: each program's main runs
 // are made once to count their file operations, then once for every
 // operation and every kind of fault that fits it, each on a fresh copy of
-// the board. Each run must end as the failure rules say, and whatever
-// failed, no record is torn and no byte outside the rules changes.
+// the board. Each run either stops with the failure's error, with everything
+// before it done and nothing after, stops with its message before changing
+// anything, or goes on past it, printing what a run without faults does;
+// whatever failed, no record is torn and no byte changes that such a run
+// leaves alone.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include "host/posix_host.h"
 #include "reliability/board.h"
 #include "reliability/fault_host.h"
+#include "support/board.h"
 #include "support/file_tree.h"
 #include "support/records.h"
 #include "support/temp_dir.h"
@@ -40,7 +44,7 @@ struct Scenario {
   BoardOptions board{};
   /// The editors: the areas the run edits.
   std::vector<std::size_t> editedAreas{};
-  /// The editors: the record rule, as these tests state it.
+  /// The editors: what the run does to one header record.
   std::function<void(Bytes& header, std::size_t record)> rule{};
 };
 
@@ -90,14 +94,15 @@ int RunInProcess(Program program, host::Host& host) {
   return -1;
 }
 
-/// One run of the scenario on a fresh copy of the board in boardDir.
-RunResult RunOnce(const Scenario& scenario, const std::string& boardDir, std::size_t failNumber = 0,
+/// One run of the scenario on a fresh copy of board.
+RunResult RunOnce(const Scenario& scenario, const support::BoardDir& board, std::size_t failNumber = 0,
                   DosError error = 0) {
   support::TempDir root;
-  fs::copy(boardDir, root.path(), fs::copy_options::recursive);
+  fs::copy(board.Root(), root.path(), fs::copy_options::recursive);
+  const support::BoardDir copy(root.path(), board.Layout());
   setenv("RA", "D:\\RA", 1);
-  setenv("DOSDRIVE_D", DriveDir(root.path()).c_str(), 1);
-  if (chdir(WorkDir(root.path()).c_str()) != 0) throw std::runtime_error("chdir " + WorkDir(root.path()));
+  setenv("DOSDRIVE_D", copy.DriveDir().c_str(), 1);
+  if (chdir(copy.WorkDir().c_str()) != 0) throw std::runtime_error("chdir " + copy.WorkDir());
 
   char name[] = "program";
   char* argv[] = {name, nullptr};
@@ -112,7 +117,7 @@ RunResult RunOnce(const Scenario& scenario, const std::string& boardDir, std::si
   result.console = support::MaskPlace(host.console());
   result.operations = host.operations();
   result.faultHit = host.faultHit();
-  result.tree = support::Snapshot(root.path());
+  result.tree = copy.Snapshot();
   return result;
 }
 
@@ -215,8 +220,8 @@ support::Tree DataFiles(support::Tree tree) {
 class FaultSweep : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
-    WriteSmallBoard(board_.path(), GetParam().board);
-    original_ = support::Snapshot(board_.path());
+    WriteSmallBoard(board_, GetParam().board);
+    original_ = board_.Snapshot();
   }
 
   /// The tree after an editor run that made the given writes of the
@@ -224,13 +229,15 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
   support::Tree AfterWrites(const std::vector<const OperationRecord*>& writes) const {
     support::Tree tree = original_;
     for (const OperationRecord* write : writes) {
-      Bytes& bytes = tree.at(HeaderFileEntry(HeaderArea(write->path))).bytes;
+      Bytes& bytes = tree.at(board_.HeaderFileEntry(HeaderArea(write->path))).bytes;
       std::copy(write->data.begin(), write->data.end(), bytes.begin() + static_cast<long>(write->position));
     }
     return tree;
   }
 
-  /// The reference run: as the rules say, without any fault.
+  /// The reference run, without any fault: it ends with 0, every header
+  /// record of the edited areas as the editor makes it, bbsdiag's report
+  /// and log whole.
   void CheckReference(const RunResult& reference) {
     const Scenario& scenario = GetParam();
     ASSERT_EQ(reference.exitCode, 0) << reference.console;
@@ -241,7 +248,7 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
     }
     support::Tree expected = original_;
     for (std::size_t area : scenario.editedAreas) {
-      Bytes& header = expected.at(HeaderFileEntry(area)).bytes;
+      Bytes& header = expected.at(board_.HeaderFileEntry(area)).bytes;
       for (std::size_t record = 0; (record + 1) * kHeaderRecord <= header.size(); ++record) {
         scenario.rule(header, record);
       }
@@ -255,7 +262,7 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
     const Scenario& scenario = GetParam();
     support::Tree ruled = original_;
     for (std::size_t area : scenario.editedAreas) {
-      Bytes& header = ruled.at(HeaderFileEntry(area)).bytes;
+      Bytes& header = ruled.at(board_.HeaderFileEntry(area)).bytes;
       for (std::size_t record = 0; (record + 1) * kHeaderRecord <= header.size(); ++record) {
         scenario.rule(header, record);
       }
@@ -387,14 +394,14 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
     return 1;
   }
 
-  support::TempDir board_;
+  support::Board board_;
   support::Tree original_;
   std::map<Outcome, std::size_t> outcomes_;
 };
 
 TEST_P(FaultSweep, EveryFileOperationFailedInTurn) {
   const Scenario& scenario = GetParam();
-  const RunResult reference = RunOnce(scenario, board_.path());
+  const RunResult reference = RunOnce(scenario, board_);
   CheckReference(reference);
   if (HasFailure()) return;
 
@@ -410,7 +417,7 @@ TEST_P(FaultSweep, EveryFileOperationFailedInTurn) {
                                         << " of " << op.path << " at " << op.position << ", failed with "
                                         << *error);
       const bool hadFailure = HasFailure();
-      CheckFaulted(reference, index, *error, RunOnce(scenario, board_.path(), index + 1, *error));
+      CheckFaulted(reference, index, *error, RunOnce(scenario, board_, index + 1, *error));
       ++runs;
       ++faults[kind][*error];
       if (!hadFailure && HasFailure()) ++failedRuns;

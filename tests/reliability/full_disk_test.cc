@@ -15,6 +15,7 @@
 #include "host/posix_host.h"
 #include "reliability/board.h"
 #include "reliability/fault_host.h"
+#include "support/board.h"
 #include "support/file_tree.h"
 #include "support/temp_dir.h"
 
@@ -64,12 +65,13 @@ struct DiagRun {
   support::Tree tree;
 };
 
-DiagRun RunBbsdiag(const std::string& boardDir, std::size_t failAt) {
+DiagRun RunBbsdiag(const support::BoardDir& board, std::size_t failAt) {
   support::TempDir root;
-  fs::copy(boardDir, root.path(), fs::copy_options::recursive);
+  fs::copy(board.Root(), root.path(), fs::copy_options::recursive);
+  const support::BoardDir copy(root.path(), board.Layout());
   setenv("RA", "D:\\RA", 1);
-  setenv("DOSDRIVE_D", DriveDir(root.path()).c_str(), 1);
-  if (chdir(WorkDir(root.path()).c_str()) != 0) throw std::runtime_error("chdir " + WorkDir(root.path()));
+  setenv("DOSDRIVE_D", copy.DriveDir().c_str(), 1);
+  if (chdir(copy.WorkDir().c_str()) != 0) throw std::runtime_error("chdir " + copy.WorkDir());
   char name[] = "bbsdiag";
   char* argv[] = {name, nullptr};
   FillingDiskCalls calls(failAt);
@@ -80,7 +82,7 @@ DiagRun RunBbsdiag(const std::string& boardDir, std::size_t failAt) {
   if (chdir("/") != 0) throw std::runtime_error("chdir /");
   run.console = support::MaskPlace(host.console());
   run.filled = calls.Filled();
-  run.tree = support::Snapshot(root.path());
+  run.tree = copy.Snapshot();
   return run;
 }
 
@@ -104,8 +106,8 @@ class FullDiskTest : public ::testing::TestWithParam<BoardOptions> {};
 
 TEST_P(FullDiskTest, ReportAndLogHoldWholeLinesOnly) {
   const BoardOptions& options = GetParam();
-  support::TempDir board;
-  WriteSmallBoard(board.path(), options);
+  const support::Board board;
+  WriteSmallBoard(board, options);
   const std::vector<std::string> report = ExpectedReport();
   std::vector<std::string> log;
   if (options.logExists) log.emplace_back(kEarlierLogLine);
@@ -115,7 +117,7 @@ TEST_P(FullDiskTest, ReportAndLogHoldWholeLinesOnly) {
   std::size_t failAt = 1;
   for (;; ++failAt) {
     SCOPED_TRACE(::testing::Message() << "write " << failAt << " cut short");
-    const DiagRun run = RunBbsdiag(board.path(), failAt);
+    const DiagRun run = RunBbsdiag(board, failAt);
     const std::vector<std::string> reportLines = WholeLines(run.tree, kReportEntry);
     const std::vector<std::string> logLines = WholeLines(run.tree, kLogEntry);
     if (!run.filled) {

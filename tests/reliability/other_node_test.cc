@@ -25,10 +25,10 @@
 
 #include "boardgen/boardgen.h"
 #include "reliability/board.h"
+#include "support/board.h"
 #include "support/file_tree.h"
 #include "support/live_program.h"
 #include "support/records.h"
-#include "support/temp_dir.h"
 
 namespace reliability {
 namespace {
@@ -75,16 +75,14 @@ const Editor kTagWipe{"TagWipe",
                           "Processing Area : 1\nBlanking names  : Ann.\n"};
 
 /// One area whose header file holds the bytes given.
-void WriteBoard(const std::string& root, const Bytes& headerFile) {
+void WriteBoard(const support::Board& board, const Bytes& headerFile) {
   const boardgen::Config config{.systemName = std::string(kSystemName),
                                 .sysopName = std::string(kSysopName),
                                 .logFileName = "RA.LOG",
                                 .logStyle = 0,
                                 .fileBasePath = std::string(kFileBasePath)};
-  boardgen::WriteBoard(SystemDir(root), SystemDir(root) + "/FDB", config,
-                       {{.name = "Uploads", .path = "D:\\FILES\\UP\\", .entries = {}}});
-  boardgen::WriteFile(HeaderFile(root, 1), headerFile);
-  fs::create_directories(WorkDir(root));
+  board.WriteBoard(config, {{.name = "Uploads", .path = "D:\\FILES\\UP\\", .entries = {}}});
+  board.Write(board.HeaderFileEntry(1), headerFile);
 }
 
 /// Records first to first + count: the even ones hold the rule's uploader,
@@ -205,12 +203,11 @@ class OtherNode : public ::testing::TestWithParam<Editor> {
   std::unique_ptr<support::LiveProgram> Start() {
     const Editor& editor = GetParam();
     return std::make_unique<support::LiveProgram>(ProgramPath(editor.program), editor.args,
-                                                  BoardEnvironment(root_.path()), WorkDir(root_.path()),
-                                                  editor.input);
+                                                  board_.Environment(), board_.WorkDir(), editor.input);
   }
-  std::string HeaderPath() const { return HeaderFile(root_.path(), 1); }
+  std::string HeaderPath() const { return board_.HeaderFile(1); }
 
-  support::TempDir root_;
+  support::Board board_;
 };
 
 // (a) The other node keeps changing fields other than the uploader, in
@@ -249,7 +246,7 @@ TEST_P(OtherNodeChangesFields, EveryChangeStaysAndTheAppendedRecordsAreScanned) 
   for (int round = 0; round < kMostRounds && !appendedDuringTheWalk; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Bytes model = MixedRecords(editor, 0, kRecords);
-    WriteBoard(root_.path(), model);
+    WriteBoard(board_, model);
     const NodeFile file(HeaderPath());
     std::size_t changes = 0;
     auto change = [&](long record) {
@@ -361,7 +358,7 @@ TEST_P(OtherNodeRewritesRecords, EveryRecordIsOneVersion) {
   }
   for (int round = 0; round < kRewriteRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    WriteBoard(root_.path(), initial);
+    WriteBoard(board_, initial);
     const NodeFile file(HeaderPath());
     std::vector<std::uint32_t> last(kRecords, 0);
 
@@ -445,7 +442,7 @@ TEST_P(OtherNodeTruncates, TheFileIsNeverGrownBack) {
 
     bool caught = false;
     for (int attempt = 0; attempt < kMostTries && !caught; ++attempt) {
-      WriteBoard(root_.path(), initial);
+      WriteBoard(board_, initial);
       const NodeFile file(HeaderPath());
       const std::unique_ptr<support::LiveProgram> tool = Start();
       std::size_t position = 0;

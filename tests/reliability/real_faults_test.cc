@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "reliability/board.h"
+#include "support/board.h"
 #include "support/file_tree.h"
 #include "support/records.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 namespace reliability {
 namespace {
@@ -17,12 +17,12 @@ namespace fs = std::filesystem;
 
 class RealFaultsTest : public ::testing::Test {
  protected:
-  void SetUp() override { WriteSmallBoard(root_.path()); }
+  void SetUp() override { WriteSmallBoard(board_); }
 
   support::RunResult Run(Program program, const std::vector<std::string>& args, const std::string& input = "") {
-    before_ = support::Snapshot(root_.path());
+    before_ = board_.Snapshot();
     support::RunResult result =
-        support::RunProgram(ProgramPath(program), args, BoardEnvironment(root_.path()), WorkDir(root_.path()), input);
+        support::RunProgram(ProgramPath(program), args, board_.Environment(), board_.WorkDir(), input);
     result.out = support::MaskPlace(result.out);
     EXPECT_EQ(result.err, "");
     return result;
@@ -31,27 +31,27 @@ class RealFaultsTest : public ::testing::Test {
   std::vector<std::string> ReportLines() {
     bool complete = false;
     const std::vector<std::string> lines =
-        SplitDosLines(support::ReadFileText(root_.path() + "/" + std::string(kReportEntry)), complete);
+        SplitDosLines(support::ReadFileText(board_.HostPath(std::string(kReportEntry))), complete);
     EXPECT_TRUE(complete);
     return lines;
   }
 
-  support::TempDir root_;
+  support::Board board_;
   support::Tree before_;
 };
 
 const std::string kDiagConsole = "Processing the files data base\nResults will be placed in BBSDIAG.TXT\n";
 
 TEST_F(RealFaultsTest, ReportOnAFullDevice) {
-  fs::create_symlink("/dev/full", root_.path() + "/" + std::string(kReportEntry));
+  fs::create_symlink("/dev/full", board_.HostPath(std::string(kReportEntry)));
   const support::RunResult result = Run(Program::kBbsdiag, {});
   EXPECT_EQ(result.out, RuntimeError(101));
   EXPECT_EQ(result.exitCode, 101);
-  EXPECT_TRUE(support::TreesEqual(before_, support::Snapshot(root_.path())));
+  EXPECT_TRUE(support::TreesEqual(before_, board_.Snapshot()));
 }
 
 TEST_F(RealFaultsTest, SystemLogOnAFullDevice) {
-  fs::create_symlink("/dev/full", root_.path() + "/" + std::string(kLogEntry));
+  fs::create_symlink("/dev/full", board_.HostPath(std::string(kLogEntry)));
   const support::RunResult result = Run(Program::kBbsdiag, {});
   EXPECT_EQ(result.out, kDiagConsole + RuntimeError(101));
   EXPECT_EQ(result.exitCode, 101);
@@ -61,16 +61,16 @@ TEST_F(RealFaultsTest, SystemLogOnAFullDevice) {
   expected.resize(static_cast<std::size_t>(
       std::find(expected.begin(), expected.end(), "Processing area 4 Docs") - expected.begin() - 1));
   EXPECT_EQ(ReportLines(), expected);
-  support::Tree after = support::Snapshot(root_.path());
+  support::Tree after = board_.Snapshot();
   after.erase(std::string(kReportEntry));
   EXPECT_TRUE(support::TreesEqual(before_, after));
 }
 
 TEST_F(RealFaultsTest, ReadOnlyHeaderFile) {
-  const std::string editedHeader = HeaderFileEntry(1);
-  const std::string readOnlyHeader = HeaderFileEntry(3);
-  support::SetReadOnly(HeaderFile(root_.path(), 3), true);
-  const boardgen::Bytes header = support::ReadFileBytes(HeaderFile(root_.path(), 1));
+  const std::string editedHeader = board_.HeaderFileEntry(1);
+  const std::string readOnlyHeader = board_.HeaderFileEntry(3);
+  support::SetReadOnly(board_.HeaderFile(3), true);
+  const boardgen::Bytes header = support::ReadFileBytes(board_.HeaderFile(1));
 
   struct Case {
     Program program;
@@ -96,17 +96,17 @@ TEST_F(RealFaultsTest, ReadOnlyHeaderFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ProgramName(c.program));
-    support::WriteFileBytes(HeaderFile(root_.path(), 1), header);
+    support::WriteFileBytes(board_.HeaderFile(1), header);
     const support::RunResult result = Run(c.program, c.args, c.input);
     EXPECT_EQ(result.out, c.console);
     EXPECT_EQ(result.exitCode, 103);
     support::Tree expected = before_;
     expected.at(editedHeader).bytes = c.area1;
-    EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(root_.path())));
+    EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
   }
 
   // bbsdiag opens the header files stop-on-failure: access denied.
-  support::WriteFileBytes(HeaderFile(root_.path(), 1), header);
+  support::WriteFileBytes(board_.HeaderFile(1), header);
   const support::RunResult result = Run(Program::kBbsdiag, {});
   EXPECT_EQ(result.out, kDiagConsole + RuntimeError(5));
   EXPECT_EQ(result.exitCode, 5);

@@ -16,9 +16,9 @@
 #include "host/posix_host.h"
 #include "reliability/board.h"
 #include "reliability/fault_host.h"
+#include "support/board.h"
 #include "support/file_tree.h"
 #include "support/records.h"
-#include "support/temp_dir.h"
 
 namespace reliability {
 namespace {
@@ -30,7 +30,7 @@ const std::string kSysop(kSysopName);
 
 /// Area 1 with the given uploaders, a vacant slot, area 3 with two blank
 /// uploaders.
-void WriteBoard(const std::string& root, const std::vector<std::string>& uploaders) {
+void WriteBoard(const support::Board& board, const std::vector<std::string>& uploaders) {
   boardgen::Area first{.name = "First", .path = "D:\\FILES\\", .entries = {}};
   for (std::size_t i = 0; i < uploaders.size(); ++i) {
     first.entries.push_back({"FILE" + std::to_string(i) + ".ZIP", static_cast<std::int32_t>(i), uploaders[i]});
@@ -41,8 +41,7 @@ void WriteBoard(const std::string& root, const std::vector<std::string>& uploade
                                 .logFileName = "RA.LOG",
                                 .logStyle = 0,
                                 .fileBasePath = std::string(kFileBasePath)};
-  boardgen::WriteBoard(SystemDir(root), SystemDir(root) + "/FDB", config, {first, {}, third});
-  std::filesystem::create_directories(WorkDir(root));
+  board.WriteBoard(config, {first, {}, third});
 }
 
 std::vector<std::string> Empty(std::size_t count) { return std::vector<std::string>(count, ""); }
@@ -55,19 +54,19 @@ struct Outcome {
 
 using Prepare = std::function<void(FaultHost& host, const std::string& header)>;
 
-/// Runs a program in-process on the board below root; setUp is handed the
-/// test host and the host path of area 1's header file.
-Outcome RunInProcess(Program program, const std::string& root, const std::vector<std::string>& parameters,
+/// Runs a program in-process on board; setUp is handed the test host and
+/// the host path of area 1's header file.
+Outcome RunInProcess(Program program, const support::BoardDir& board, const std::vector<std::string>& parameters,
             const Prepare& prepare) {
   setenv("RA", "D:\\RA", 1);
-  setenv("DOSDRIVE_D", DriveDir(root).c_str(), 1);
-  if (chdir(WorkDir(root).c_str()) != 0) throw std::runtime_error("chdir " + WorkDir(root));
+  setenv("DOSDRIVE_D", board.DriveDir().c_str(), 1);
+  if (chdir(board.WorkDir().c_str()) != 0) throw std::runtime_error("chdir " + board.WorkDir());
   char name[] = "program";
   char* argv[] = {name, nullptr};
   host::PosixHost real(1, argv);
   FaultHost host(real);
   host.SetParameters(parameters);
-  if (prepare) prepare(host, HeaderFile(root, 1));
+  if (prepare) prepare(host, board.HeaderFile(1));
   Outcome outcome;
   switch (program) {
     case Program::kOwnertag: outcome.exitCode = editors::filling::RunOwnertag(host); break;
@@ -95,12 +94,12 @@ bool IsBlockRead(const OperationRecord& op) {
 class RewriteScanTest : public ::testing::Test {
  protected:
   Outcome Observe(Program program, const std::vector<std::string>& parameters, const Prepare& prepare = nullptr) {
-    return RunInProcess(program, dir_.path(), parameters, prepare);
+    return RunInProcess(program, board_, parameters, prepare);
   }
 
-  Bytes Header(std::size_t area) const { return support::ReadFileBytes(HeaderFile(dir_.path(), area)); }
+  Bytes Header(std::size_t area) const { return support::ReadFileBytes(board_.HeaderFile(area)); }
 
-  support::TempDir dir_;
+  support::Board board_;
 };
 
 /// Every record of a header file with its Uploader filled, as ownertag
@@ -114,7 +113,7 @@ Bytes AllFilled(Bytes header, const std::string& name) {
 
 TEST_F(RewriteScanTest, RecordsAppendedWhileTheScanRunsAreReached) {
   // More records than one block holds, so the scan reads ahead twice.
-  WriteBoard(dir_.path(), Empty(400));
+  WriteBoard(board_, Empty(400));
   const Bytes original = Header(1);
   const Bytes appended = boardgen::HeaderFile({{"NEW1.ZIP", 1, ""}, {"NEW2.ZIP", 2, ""}});
   bool done = false;
@@ -141,7 +140,7 @@ TEST_F(RewriteScanTest, RecordsAppendedWhileTheScanRunsAreReached) {
 }
 
 TEST_F(RewriteScanTest, TheRuleDecidesOnTheRecordAsItStandsJustBeforeTheWrite) {
-  WriteBoard(dir_.path(), Empty(3));
+  WriteBoard(board_, Empty(3));
   const Bytes original = Header(1);
   const Outcome outcome = Observe(Program::kOwnertag, {"/A:1"}, [&](FaultHost& host, const std::string& header) {
     host.AfterOperation([header, fired = false](const OperationRecord& op) mutable {
@@ -159,7 +158,7 @@ TEST_F(RewriteScanTest, TheRuleDecidesOnTheRecordAsItStandsJustBeforeTheWrite) {
 }
 
 TEST_F(RewriteScanTest, OnlyTheChangedBytesOfTheUploaderGoBack) {
-  WriteBoard(dir_.path(), Empty(3));
+  WriteBoard(board_, Empty(3));
   const Bytes original = Header(1);
   const Bytes otherNode = {0x11, 0x22, 0x33, 0x44};
   const Outcome outcome = Observe(Program::kOwnertag, {"/A:1"}, [&](FaultHost& host, const std::string& header) {
@@ -188,9 +187,9 @@ TEST_F(RewriteScanTest, OnlyTheChangedBytesOfTheUploaderGoBack) {
 }
 
 TEST_F(RewriteScanTest, ADeviceInPlaceOfAHeaderFileGivesOneRecord) {
-  WriteBoard(dir_.path(), Empty(1));
-  std::filesystem::remove(HeaderFile(dir_.path(), 1));
-  std::filesystem::create_symlink("/dev/zero", HeaderFile(dir_.path(), 1));
+  WriteBoard(board_, Empty(1));
+  std::filesystem::remove(board_.HeaderFile(1));
+  std::filesystem::create_symlink("/dev/zero", board_.HeaderFile(1));
   std::size_t operations = 0;
   const Outcome outcome = Observe(Program::kOwnertag, {"/A:1"}, [&](FaultHost& host, const std::string&) {
     host.BeforeOperation([&operations](const OperationRecord&) {
@@ -222,22 +221,22 @@ TEST_F(RewriteScanTest, OnlyRecordsThatTheRuleChangedAreWritten) {
   };
   for (const UnchangedCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << ProgramName(c.program) << " " << c.parameters[0]);
-    support::TempDir board;
-    WriteBoard(board.path(), {"", "Ann", "", "Kim"});
-    const support::Tree before = support::Snapshot(board.path());
-    const Outcome outcome = RunInProcess(c.program, board.path(), c.parameters, nullptr);
+    const support::Board board;
+    WriteBoard(board, {"", "Ann", "", "Kim"});
+    const support::Tree before = board.Snapshot();
+    const Outcome outcome = RunInProcess(c.program, board, c.parameters, nullptr);
     EXPECT_EQ(outcome.exitCode, 0);
     std::size_t writes = 0;
     for (const OperationRecord& op : outcome.operations) writes += op.operation == FileOperation::kWrite;
     EXPECT_EQ(writes, c.writes);
     if (c.writes == 0) {
-      EXPECT_TRUE(support::TreesEqual(before, support::Snapshot(board.path())));
+      EXPECT_TRUE(support::TreesEqual(before, board.Snapshot()));
     }
   }
 }
 
 TEST_F(RewriteScanTest, ACtrlCIsNoticedBeforeTheNextRecordOfAScan) {
-  WriteBoard(dir_.path(), Empty(6));
+  WriteBoard(board_, Empty(6));
   const Bytes original = Header(1);
   std::size_t writes = 0;
   const Outcome outcome = Observe(Program::kOwnertag, {"/A:1"}, [&](FaultHost& host, const std::string&) {
@@ -253,7 +252,7 @@ TEST_F(RewriteScanTest, ACtrlCIsNoticedBeforeTheNextRecordOfAScan) {
 }
 
 TEST_F(RewriteScanTest, ACtrlCIsNoticedBeforeTheNextAreaOfTheWalk) {
-  WriteBoard(dir_.path(), Empty(2));
+  WriteBoard(board_, Empty(2));
   std::size_t areaReads = 0;
   const Outcome outcome = Observe(Program::kTagWipe, {"/ALL"}, [&](FaultHost& host, const std::string&) {
     host.SetKeys("y");
@@ -269,7 +268,7 @@ TEST_F(RewriteScanTest, ACtrlCIsNoticedBeforeTheNextAreaOfTheWalk) {
 }
 
 TEST_F(RewriteScanTest, ACtrlCIsNoticedDuringBbsdiagsWalk) {
-  WriteSmallBoard(dir_.path());
+  WriteSmallBoard(board_);
   const Outcome outcome = Observe(Program::kBbsdiag, {}, [](FaultHost& host, const std::string&) {
     host.AfterOperation([&host](const OperationRecord& op) {
       if (op.operation == FileOperation::kRead && op.size == kRecord) host.HoldBreak();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -128,6 +129,28 @@ std::string Tmux::TerminalPath() {
     std::this_thread::sleep_for(kPoll);
   }
   return ::testing::AssertionFailure() << "the screen never showed \"" << text << "\"; it shows:\n" << screen;
+}
+
+::testing::AssertionResult Tmux::WaitForCommand(const std::string& name, std::chrono::milliseconds timeout) {
+  // The program is a child of the pane's shell, in the shell's own process
+  // group, so tmux names the shell: look at the shell's children instead.
+  const RunResult pane = Command({"display-message", "-p", "-t", kSession, "#{pane_pid}"});
+  if (pane.exitCode != 0) return ::testing::AssertionFailure() << "tmux display-message failed: " << pane.err;
+  const std::string shell = pane.out.substr(0, pane.out.find('\n'));
+  const std::string children = "/proc/" + shell + "/task/" + shell + "/children";
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    std::ifstream list(children);
+    std::string child;
+    while (list >> child) {
+      std::ifstream comm("/proc/" + child + "/comm");
+      std::string command;
+      if (std::getline(comm, command) && command == name) return ::testing::AssertionSuccess();
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return ::testing::AssertionFailure() << "the pane's shell " << shell << " never ran " << name;
 }
 
 std::optional<int> Tmux::WaitForExit(std::chrono::milliseconds timeout) {

@@ -46,6 +46,10 @@ class Tmux {
   /// as far as the program wrote them; a failure shows the last screen.
   ::testing::AssertionResult WaitFor(const std::string& text,
                                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  /// Waits until the program in the pane is the one named (its process has
+  /// started, so a key sent now reaches it and not the shell before it).
+  ::testing::AssertionResult WaitForCommand(const std::string& name,
+                                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
   /// The program's exit code once it has ended; nothing after timeout.
   /// The screen stays as the program left it.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -40,6 +40,7 @@ TEST(TmuxTest, WaitingForWhatNeverComesFailsWithTheScreen) {
 TEST(TmuxTest, CtrlCReachesTheProgramAndItsExitCodeIsStillRecorded) {
   if (!support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   support::Tmux tmux({"/bin/sleep", "30"}, {}, "/");
+  ASSERT_TRUE(tmux.WaitForCommand("sleep"));
   tmux.SendKeys({"C-c"});
   EXPECT_EQ(tmux.WaitForExit(), 128 + 2);
 }

@@ -1,7 +1,5 @@
 #include "tag_wipe_board.h"
 
-#include <filesystem>
-
 #include "boardgen/boardgen.h"
 #include "support/records.h"
 
@@ -31,7 +29,7 @@ std::vector<boardgen::HeaderEntry> Entries(int area) {
 
 }  // namespace
 
-Board::Board() {
+Board::Board() : support::Board({.drive = 'C', .driveDir = "C", .ra = "C:\\RA"}) {
   const boardgen::Config config{.systemName = "Harbour Light BBS",
                                 .sysopName = "Sam Operator",
                                 .logFileName = "C:\\RA\\RA.LOG",
@@ -44,28 +42,21 @@ Board::Board() {
       {.name = "Fidonet Nodelists", .path = "C:\\FILES\\NODELIST\\", .entries = {}, .writeHeaderFile = false},
       {.name = "Games", .path = "C:\\FILES\\GAMES\\", .entries = {}, .writeHeaderFile = false},
   };
-  boardgen::WriteBoard(dir_ / "C/RA", dir_ / "C/RA/FDB", config, areas);
+  WriteBoard(config, areas);
 
   // Area 5 ends in a partial record, which is never written.
   boardgen::Bytes games = boardgen::HeaderFile(Entries(5));
   const boardgen::Bytes partial = boardgen::PatternBytes(boardgen::FileKind::kHeader, 60, games.size());
   games.insert(games.end(), partial.begin(), partial.end());
-  boardgen::WriteFile(HostPath(HeaderFile(5)), games);
+  Write(HeaderFileEntry(5), games);
 
-  std::filesystem::create_directories(WorkDir());
-  before_ = support::Snapshot(dir_.path());
+  before_ = Snapshot();
 }
-
-support::Environment Board::Environment(const std::string& locale) const {
-  return {{"DOSDRIVE_C", dir_ / "C"}, {"RA", "C:\\RA"}, {"LC_ALL", locale}};
-}
-
-std::string Board::HeaderFile(int area) { return "C/RA/FDB/HDR/FDB" + std::to_string(area) + ".HDR"; }
 
 support::Tree Board::Blanked(const RecordsByArea& records) const {
   support::Tree tree = before_;
   for (const auto& [area, indexes] : records) {
-    support::TreeEntry& file = tree.at(HeaderFile(area));
+    support::TreeEntry& file = tree.at(HeaderFileEntry(area));
     for (std::size_t index : indexes) file.bytes = support::WithBlankUploader(file.bytes, index);
   }
   return tree;

@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/board.h"
 #include "support/file_tree.h"
-#include "support/run_program.h"
-#include "support/temp_dir.h"
 
 namespace tag_wipe_test {
 
@@ -28,17 +27,9 @@ inline constexpr const char* kLongUploader = "Maximiliane Featherstonehaugh-Smyt
 /// Header records by area number.
 using RecordsByArea = std::map<int, std::vector<std::size_t>>;
 
-class Board {
+class Board : public support::Board {
  public:
   Board();
-
-  /// The environment of a run: the drive mapping, RA and the locale.
-  support::Environment Environment(const std::string& locale = "C") const;
-  std::string WorkDir() const { return dir_ / "C/WORK"; }
-  /// A host path below the board's directory ("C/RA/FILES.RA").
-  std::string HostPath(const std::string& relative) const { return dir_ / relative; }
-  /// The header file of an area, relative to the board's directory.
-  static std::string HeaderFile(int area);
 
   /// Every file as it was before the run.
   const support::Tree& Before() const { return before_; }
@@ -46,10 +37,8 @@ class Board {
   support::Tree Blanked(const RecordsByArea& records) const;
   /// Every record of each header file, by area.
   static RecordsByArea EveryRecord();
-  support::Tree Now() const { return support::Snapshot(dir_.path()); }
 
  private:
-  support::TempDir dir_;
   support::Tree before_;
 };
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/banner.h"
 #include "support/file_tree.h"
 #include "support/pty.h"
 #include "support/tmux.h"
@@ -26,10 +27,7 @@ namespace {
 
 using tag_wipe_test::Board;
 
-const std::string kBannerScreen =
-    " TAG_WIPE v0.95ß\n"
-    "  utility to update RA 2.xx file database to change who uploaded a file\n"
-    "  to a blank.\n";
+const std::string kBannerScreen = support::BannerLines(support::Editor::kTagWipe, support::BannerBytes::kUtf8);
 
 /// Waits for the question, then gives the program the moment a person
 /// would take to answer, so that the key finds the terminal set up for it.
@@ -67,7 +65,7 @@ TEST_F(TagWipeTerminalTest, OneKeyWithoutEnterAnswersAndTheWalkTakesTheRowsAbove
                                 "           IN *ALL* FILE AREAS (y/N) :\n" +
                                 EmptyRows(17));
   EXPECT_EQ(tmux.Cursor(), (std::pair<int, int>{8, 1}));
-  EXPECT_TRUE(support::TreesEqual(board_.Blanked({{1, {0}}, {3, {0}}}), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Blanked({{1, {0}}, {3, {0}}}), board_.Snapshot()));
 }
 
 TEST_F(TagWipeTerminalTest, StatusLinesAreRewrittenInPlace) {
@@ -79,7 +77,7 @@ TEST_F(TagWipeTerminalTest, StatusLinesAreRewrittenInPlace) {
                                 "Blanking names  : Ann, Lou Draper.\n" +
                                 EmptyRows(19));
   EXPECT_EQ(tmux.Cursor(), (std::pair<int, int>{7, 1}));
-  EXPECT_TRUE(support::TreesEqual(board_.Blanked({{3, {0, 3}}}), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Blanked({{3, {0, 3}}}), board_.Snapshot()));
 }
 
 TEST_F(TagWipeTerminalTest, TheQuestionFollowsTheLastStatusText) {
@@ -92,7 +90,7 @@ TEST_F(TagWipeTerminalTest, TheQuestionFollowsTheLastStatusText) {
                                 "Blanking names  : ALL.  DO YOU REALLY WISH TO BLANK THE UPLOADED BY FIELDS\n"
                                 "           IN *ALL* FILE AREAS (y/N) :\n" +
                                 EmptyRows(18));
-  EXPECT_TRUE(support::TreesEqual(board_.Blanked({{5, {0, 1}}}), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Blanked({{5, {0, 1}}}), board_.Snapshot()));
 }
 
 struct RefusalCase {
@@ -133,7 +131,7 @@ TEST_P(TagWipeRefusal, EndsTheRunAndLeavesNothingForTheShell) {
                                 "after\n"
                                 "read [after]\n" +
                                 EmptyRows(c.afterPrompt.empty() ? 15 : 14));
-  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Snapshot()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TagWipeRefusal,
@@ -199,7 +197,7 @@ TEST_P(TagWipeEndingSignal, AtTheQuestionRestoresTheTerminalAndEndsAsTheSignalWo
   EXPECT_TRUE(tmux->WaitFor("exit " + std::to_string(128 + signal)));
   ASSERT_TRUE(WaitForFile("after"));
   EXPECT_EQ(support::ReadFileText(Path("after")), support::ReadFileText(Path("before")));
-  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Snapshot()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TagWipeEndingSignal,
@@ -217,7 +215,7 @@ TEST_F(TagWipeSignalTest, InTheBackgroundASignalStillEndsIt) {
   EXPECT_TRUE(tmux->WaitFor("exit 124"));
   ASSERT_TRUE(WaitForFile("after"));
   EXPECT_EQ(support::ReadFileText(Path("after")), support::ReadFileText(Path("before")));
-  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Snapshot()));
 }
 
 /// True once the terminal's echo is off, within ten seconds.
@@ -251,7 +249,7 @@ TEST_F(TagWipeSignalTest, StoppedAtTheQuestionTheShellHasTheTerminalBackAndFgTak
   EXPECT_TRUE(tmux->WaitFor("exit 0"));
   ASSERT_TRUE(WaitForFile("after"));
   EXPECT_EQ(support::ReadFileText(Path("after")), support::ReadFileText(Path("before")));
-  EXPECT_TRUE(support::TreesEqual(board_.Blanked(Board::EveryRecord()), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Blanked(Board::EveryRecord()), board_.Snapshot()));
 }
 
 // --- A late answer to the cursor query --------------------------------------
@@ -283,7 +281,7 @@ TEST_P(TagWipeLateReport, IsNotTheAnswerToTheQuestion) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   program.Type("y");
   EXPECT_EQ(program.WaitForExit(), 0);
-  EXPECT_TRUE(support::TreesEqual(c.walked ? board_.Blanked(Board::EveryRecord()) : board_.Before(), board_.Now()))
+  EXPECT_TRUE(support::TreesEqual(c.walked ? board_.Blanked(Board::EveryRecord()) : board_.Before(), board_.Snapshot()))
       << program.Output();
 }
 

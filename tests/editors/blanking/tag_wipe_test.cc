@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/banner.h"
 #include "support/console_text.h"
 #include "support/file_tree.h"
 #include "support/run_program.h"
@@ -19,13 +20,7 @@ using support::ErrorBox;
 using tag_wipe_test::kLongUploader;
 using tag_wipe_test::RecordsByArea;
 
-const std::string kBanner =
-    " TAG_WIPE v0.95\xE1\n"
-    "  utility to update RA 2.xx file database to change who uploaded a file\n"
-    "  to a blank.\n"
-    "\n"
-    "\n"
-    "\n";
+const std::string kBanner = support::Banner(support::Editor::kTagWipe);
 
 /// The option list, the empty line after it and the error box.
 const std::string kMustSelect =
@@ -79,7 +74,7 @@ TEST_P(TagWipeRun, GivesTheWholeOutputAndChangesOnlyTheseUploaders) {
   EXPECT_EQ(result.out, kBanner + c.output);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, c.exitCode);
-  EXPECT_TRUE(support::TreesEqual(board_.Blanked(c.blanked), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Blanked(c.blanked), board_.Snapshot()));
 }
 
 RecordsByArea AllOf(int area) { return {{area, Board::EveryRecord().at(area)}}; }
@@ -213,7 +208,7 @@ TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
       EXPECT_EQ(result.out, c.output);
       EXPECT_EQ(result.err, "");
       EXPECT_EQ(result.exitCode, c.exitCode);
-      EXPECT_TRUE(support::TreesEqual(board.Before(), board.Now()));
+      EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
     }
   }
 }
@@ -226,7 +221,7 @@ TEST(TagWipeLinuxParameters, DashOptionsHoldingAnOptionWorkAsBefore) {
       support::RunProgram(TAG_WIPE_EXE, {"-all"}, board.Environment(), board.WorkDir(), "y");
   EXPECT_EQ(result.out, kBanner + kAnsweredYes + Walk(" ALL.") + "\n");
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(support::TreesEqual(board.Blanked(Board::EveryRecord()), board.Now()));
+  EXPECT_TRUE(support::TreesEqual(board.Blanked(Board::EveryRecord()), board.Snapshot()));
 }
 
 TEST_F(TagWipeTest, NoParametersGiveTheOptionListBeforeRaIsLookedAt) {
@@ -238,7 +233,7 @@ TEST_F(TagWipeTest, NoParametersGiveTheOptionListBeforeRaIsLookedAt) {
     EXPECT_EQ(result.out, kBanner + kMustSelect);
     EXPECT_EQ(result.exitCode, 1);
   }
-  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Snapshot()));
 }
 
 TEST_F(TagWipeTest, StartUpFailuresComeBeforeAnyArea) {
@@ -265,22 +260,22 @@ TEST_F(TagWipeTest, StartUpFailuresComeBeforeAnyArea) {
     const support::RunResult result = support::RunProgram(TAG_WIPE_EXE, {"/A:3"}, env, board.WorkDir(), "");
     EXPECT_EQ(result.out, kBanner + ErrorBox(c.message));
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(support::TreesEqual(expected, board.Now()));
+    EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
   }
 }
 
 TEST_F(TagWipeTest, BlankingKeepsTheOldCharactersBehindTheLengthByte) {
   ASSERT_EQ(support::RunProgram(TAG_WIPE_EXE, {"/A:3"}, board_.Environment(), board_.WorkDir(), "").exitCode, 0);
-  const support::Bytes header = support::ReadFileBytes(board_.HostPath(Board::HeaderFile(3)));
+  const support::Bytes header = support::ReadFileBytes(board_.HeaderFile(3));
   const std::size_t uploader = 21;  // record 0
   EXPECT_EQ(header[uploader], 0);
   EXPECT_EQ(std::string(header.begin() + uploader + 1, header.begin() + uploader + 11), "Lou Draper");
 }
 
 TEST_F(TagWipeTest, ReadOnlyHeaderFileStopsTheWalkWithTheAreasBeforeItDone) {
-  support::SetReadOnly(board_.HostPath(Board::HeaderFile(3)), true);
+  support::SetReadOnly(board_.HeaderFile(3), true);
   support::Tree expected = board_.Blanked(AllOf(1));
-  expected.at(Board::HeaderFile(3)).readOnly = true;
+  expected.at(board_.HeaderFileEntry(3)).readOnly = true;
 
   const support::RunResult result =
       support::RunProgram(TAG_WIPE_EXE, {"/ALL"}, board_.Environment(), board_.WorkDir(), "y");
@@ -289,7 +284,7 @@ TEST_F(TagWipeTest, ReadOnlyHeaderFileStopsTheWalkWithTheAreasBeforeItDone) {
   EXPECT_EQ(output, kBanner + kAnsweredYes + Status(1, " ALL.") + "\n" + Status(3, " ALL.") +
                         "\nRuntime error 103 at SSSS:OOOO.\n");
   EXPECT_EQ(result.exitCode, 103);
-  EXPECT_TRUE(support::TreesEqual(expected, board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "ownertag_board.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "boardgen/boardgen.h"
@@ -37,7 +36,7 @@ std::vector<boardgen::HeaderEntry> Entries(int area) {
 
 }  // namespace
 
-Board::Board(const std::string& sysopName) {
+Board::Board(const std::string& sysopName) : support::Board({.drive = 'D', .driveDir = "D", .ra = "D:\\RA\\"}) {
   const boardgen::Config config{.systemName = "Harbour Light BBS",
                                 .sysopName = sysopName,
                                 .logFileName = "D:\\RA\\RA.LOG",
@@ -54,7 +53,7 @@ Board::Board(const std::string& sysopName) {
       {.name = "Music", .path = "D:\\FILES\\MUSIC\\", .entries = {}, .writeHeaderFile = false},
       {.name = "Graphics", .path = "D:\\FILES\\GFX\\", .entries = {}},
   };
-  boardgen::WriteBoard(dir_ / "D/RA", dir_ / "D/RA/FDB", config, areas);
+  WriteBoard(config, areas);
 
   // An empty Uploader in the partial record must stay as it is: the record
   // cannot be read whole, so it is never written.
@@ -62,26 +61,19 @@ Board::Board(const std::string& sysopName) {
   boardgen::Bytes partial = boardgen::PatternBytes(boardgen::FileKind::kHeader, 100, music.size());
   boardgen::Patch(partial, boardgen::header::kUploader.offset, {0});
   music.insert(music.end(), partial.begin(), partial.end());
-  boardgen::WriteFile(HostPath(HeaderFile(6)), music);
+  Write(HeaderFileEntry(6), music);
 
   for (int area : {10, 4464, 65535}) {
-    boardgen::WriteFile(HostPath(HeaderFile(area)), boardgen::HeaderFile(Entries(area)));
+    Write(HeaderFileEntry(area), boardgen::HeaderFile(Entries(area)));
   }
 
-  std::filesystem::create_directories(WorkDir());
   TakeBefore();
 }
-
-support::Environment Board::Environment(const std::string& locale) const {
-  return {{"DOSDRIVE_D", dir_ / "D"}, {"RA", "D:\\RA\\"}, {"LC_ALL", locale}};
-}
-
-std::string Board::HeaderFile(int area) { return "D/RA/FDB/HDR/FDB" + std::to_string(area) + ".HDR"; }
 
 support::Tree Board::Filled(const Fills& fills) const {
   support::Tree tree = before_;
   for (const auto& [area, name] : fills) {
-    support::TreeEntry& file = tree.at(HeaderFile(area));
+    support::TreeEntry& file = tree.at(HeaderFileEntry(area));
     const std::vector<std::string>& uploaders = Uploaders().at(area);
     for (std::size_t i = 0; i < uploaders.size(); ++i) {
       if (uploaders[i].empty()) file.bytes = support::WithUploader(file.bytes, i, name);

@@ -20,9 +20,8 @@
 #include <map>
 #include <string>
 
+#include "support/board.h"
 #include "support/file_tree.h"
-#include "support/run_program.h"
-#include "support/temp_dir.h"
 
 namespace ownertag_test {
 
@@ -31,28 +30,18 @@ inline constexpr const char* kSysop = "Sam Operator";
 /// The name stored into the empty uploaders of each area, by area number.
 using Fills = std::map<int, std::string>;
 
-class Board {
+class Board : public support::Board {
  public:
   explicit Board(const std::string& sysopName = kSysop);
 
-  /// The environment of a run: the drive mapping, RA and the locale.
-  support::Environment Environment(const std::string& locale = "C") const;
-  std::string WorkDir() const { return dir_ / "D/WORK"; }
-  /// A host path below the board's directory ("D/RA/FILES.RA").
-  std::string HostPath(const std::string& relative) const { return dir_ / relative; }
-  /// The header file of an area, relative to the board's directory.
-  static std::string HeaderFile(int area);
-
   /// The snapshot that Before() and Filled() start from; taken again after
   /// a test has changed the board.
-  void TakeBefore() { before_ = Now(); }
+  void TakeBefore() { before_ = Snapshot(); }
   const support::Tree& Before() const { return before_; }
   /// Before() with every empty uploader of these areas holding its name.
   support::Tree Filled(const Fills& fills) const;
-  support::Tree Now() const { return support::Snapshot(dir_.path()); }
 
  private:
-  support::TempDir dir_;
   support::Tree before_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ownertag_board.h"
+#include "support/banner.h"
 #include "support/file_tree.h"
 #include "support/tmux.h"
 
@@ -25,15 +26,12 @@ TEST(OwnertagTerminalTest, StatusLineIsRewrittenInPlaceAndOnlyTheLastStays) {
                      board.Environment("C.UTF-8"), board.WorkDir());
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_EQ(tmux.Capture(),
-            " OWNERTAG v0.95\u00DF\n"
-            "  utility to update RA 2.xx file database to change who uploaded a file\n"
-            "  from a blank to a name of choice.\n"
-            "\n"
-            "Processing Area : 3 with name : Ann\n" +
+            support::Banner(support::Editor::kOwnertag, support::BannerBytes::kUtf8) +
+                "Processing Area : 3 with name : Ann\n" +
                 std::string(20, '\n'));
   // The closing line end leaves the cursor below the status row.
   EXPECT_EQ(tmux.Cursor(), (std::pair<int, int>{6, 1}));
-  EXPECT_TRUE(support::TreesEqual(board.Filled({{10, "Bartholomew Longname"}, {3, "Ann"}}), board.Now()));
+  EXPECT_TRUE(support::TreesEqual(board.Filled({{10, "Bartholomew Longname"}, {3, "Ann"}}), board.Snapshot()));
 }
 
 struct ControlBytesCase {
@@ -71,7 +69,7 @@ TEST_P(OwnertagOnATerminal, ControlBytesInTheSysopNameReachTheScreenAsQuestionMa
             "\n"
             "Processing Area : 3 with name : Sam??]0;title??[2J?1mOp\n" +
                 std::string(20, '\n'));
-  EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Now()));
+  EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Snapshot()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OwnertagOnATerminal,

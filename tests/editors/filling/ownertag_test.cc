@@ -13,11 +13,12 @@
 
 #include "boardgen/boardgen.h"
 #include "ownertag_board.h"
+#include "support/banner.h"
+#include "support/board.h"
 #include "support/console_text.h"
 #include "support/file_tree.h"
 #include "support/records.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -29,11 +30,8 @@ using ownertag_test::kSysop;
 /// The banner as ownertag writes it: code page 437 bytes, or UTF-8 when the
 /// locale says so.
 std::string Banner(const std::string& locale = "C") {
-  return std::string(" OWNERTAG v0.95") + (locale == "C" ? "\xE1" : "\u00DF") +
-         "\n"
-         "  utility to update RA 2.xx file database to change who uploaded a file\n"
-         "  from a blank to a name of choice.\n"
-         "\n";
+  return support::Banner(support::Editor::kOwnertag,
+                         locale == "C" ? support::BannerBytes::kCodePage437 : support::BannerBytes::kUtf8);
 }
 
 const std::string kUsage =
@@ -107,7 +105,7 @@ TEST_P(OwnertagRun, GivesTheWholeOutputAndFillsOnlyTheseUploaders) {
   const Case& c = GetParam();
   const support::RunResult result = RunOwnertag(board_, c.args, board_.Environment(c.locale));
   ExpectRun(result, Banner(c.locale) + c.output, 0);
-  EXPECT_TRUE(support::TreesEqual(board_.Filled(c.fills), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Filled(c.fills), board_.Snapshot()));
 }
 
 constexpr std::string_view kFortyCharacters = "Bartholomew_Featherstonehaugh-Smythe_III";
@@ -203,7 +201,7 @@ TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
       support::Environment env = board.Environment();
       if (!raSet) env.erase("RA");
       ExpectRun(RunOwnertag(board, c.args, env), c.output, c.exitCode);
-      EXPECT_TRUE(support::TreesEqual(board.Before(), board.Now()));
+      EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
     }
   }
 }
@@ -220,7 +218,7 @@ TEST(OwnertagLinuxParameters, DashOptionsHoldingAnOptionWorkAsBefore) {
     Board board;
     board.TakeBefore();
     ExpectRun(RunOwnertag(board, args, board.Environment()), Banner() + output, 0);
-    EXPECT_TRUE(support::TreesEqual(board.Filled(fills), board.Now()));
+    EXPECT_TRUE(support::TreesEqual(board.Filled(fills), board.Snapshot()));
   }
 }
 
@@ -236,7 +234,7 @@ TEST(OwnertagSystemDirectory, EveryFormOfItFindsTheSameFiles) {
     env["RA"] = ra == kHostPath ? board.HostPath("D/RA") : ra;
     const support::RunResult result = RunOwnertag(board, {"/A:3"}, env);
     ExpectRun(result, Banner() + Statuses({Status(3, kSysop)}), 0);
-    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, kSysop}}), board.Now()));
+    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, kSysop}}), board.Snapshot()));
   }
 }
 
@@ -277,7 +275,7 @@ TEST(OwnertagStartUp, FailuresGiveTheErrorBoxAndChangeNothing) {
     board.TakeBefore();
     const support::RunResult result = RunOwnertag(board, c.args, env);
     ExpectRun(result, Banner() + ErrorBox(c.message), 1, c.err);
-    EXPECT_TRUE(support::TreesEqual(board.Before(), board.Now()));
+    EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
   }
 }
 
@@ -311,7 +309,7 @@ TEST(OwnertagStops, RefusedOrShortFilesStopTheRunWithTheirErrorNumber) {
     board.TakeBefore();
     const support::RunResult result = RunOwnertag(board, c.args, board.Environment());
     ExpectRun(result, Banner() + c.output, c.exitCode);
-    EXPECT_TRUE(support::TreesEqual(board.Filled(c.fills), board.Now()));
+    EXPECT_TRUE(support::TreesEqual(board.Filled(c.fills), board.Snapshot()));
   }
 }
 
@@ -327,7 +325,7 @@ TEST_F(OwnertagTest, LongerConfigIsReadForItsFirstRecord) {
   board_.TakeBefore();
   const support::RunResult result = RunOwnertag(board_, {"/A:3"}, board_.Environment());
   ExpectRun(result, Banner() + Statuses({Status(3, kSysop)}), 0);
-  EXPECT_TRUE(support::TreesEqual(board_.Filled({{3, kSysop}}), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Filled({{3, kSysop}}), board_.Snapshot()));
 }
 
 TEST_F(OwnertagTest, EmptyFilesRaWalksNoArea) {
@@ -335,7 +333,7 @@ TEST_F(OwnertagTest, EmptyFilesRaWalksNoArea) {
   board_.TakeBefore();
   const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
   ExpectRun(result, Banner() + "\n", 0);
-  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Snapshot()));
 }
 
 TEST_F(OwnertagTest, PartialFilesRaRecordStopsTheWalkWithError100AfterTheWholeOnes) {
@@ -347,17 +345,17 @@ TEST_F(OwnertagTest, PartialFilesRaRecordStopsTheWalkWithError100AfterTheWholeOn
   std::string walk = Walk(kSysop);
   walk.pop_back();  // the stop comes instead of the closing line end
   ExpectRun(result, Banner() + walk + "\nRuntime error 100 at SSSS:OOOO.\n", 100);
-  EXPECT_TRUE(support::TreesEqual(board_.Filled(WalkFills(kSysop)), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Filled(WalkFills(kSysop)), board_.Snapshot()));
 }
 
 TEST_F(OwnertagTest, ReadOnlyHeaderFileStopsWithError103AfterTheAreasBeforeIt) {
-  support::SetReadOnly(board_.HostPath(Board::HeaderFile(3)), true);
+  support::SetReadOnly(board_.HeaderFile(3), true);
   board_.TakeBefore();
   const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
   ExpectRun(result, Banner() + Status(1, kSysop) + "\n" + Status(3, kSysop) + "\nRuntime error 103 at SSSS:OOOO.\n",
             103);
   // Area 1 is done, nothing is written to area 3, and the walk goes no further.
-  EXPECT_TRUE(support::TreesEqual(board_.Filled({{1, kSysop}}), board_.Now()));
+  EXPECT_TRUE(support::TreesEqual(board_.Filled({{1, kSysop}}), board_.Snapshot()));
 }
 
 TEST(OwnertagControlBytes, SysopNameShownAsGlyphsInUtf8AndPassedAsBytesOtherwise) {
@@ -370,34 +368,32 @@ TEST(OwnertagControlBytes, SysopNameShownAsGlyphsInUtf8AndPassedAsBytesOtherwise
     Board board(sysop);
     const support::RunResult result = RunOwnertag(board, {"/A:3"}, board.Environment(locale));
     ExpectRun(result, Banner(locale) + Statuses({Status(3, shown)}), 0);
-    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Now()));
+    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Snapshot()));
   }
 }
 
 TEST(OwnertagPaths, AFileBasePathThatClimbsStaysOnItsDrive) {
   // Drive D: lies two levels down, so that climbing past its root would
   // reach the test's own directory, where an outside/HDR/FDB1.HDR waits.
-  support::TempDir dir;
+  const support::Board board({.drive = 'D', .driveDir = "top/D", .ra = "D:\\RA"});
   const boardgen::Config config{.systemName = "Harbour Light BBS",
                                 .sysopName = kSysop,
                                 .logFileName = "D:\\RA\\RA.LOG",
                                 .logStyle = 0,
                                 .fileBasePath = "D:\\..\\..\\outside\\"};
   const std::vector<boardgen::HeaderEntry> entries{{"FILE1.ZIP", 1000, ""}, {"FILE2.ZIP", 2000, "Ann"}};
-  boardgen::WriteBoard(dir / "top/D/RA", dir / "top/D/outside", config,
+  boardgen::WriteBoard(board.HostPath("top/D/RA"), board.HostPath("top/D/outside"), config,
                        {{.name = "New Uploads", .path = "D:\\FILES\\", .entries = entries}});
-  boardgen::WriteFile(dir / "outside/HDR/FDB1.HDR", boardgen::HeaderFile(entries));
-  std::filesystem::create_directories(dir / "top/D/WORK");
-  const support::Tree before = support::Snapshot(dir.path());
+  board.Write("outside/HDR/FDB1.HDR", boardgen::HeaderFile(entries));
+  const support::Tree before = board.Snapshot();
 
-  const support::RunResult result = support::RunProgram(
-      OWNERTAG_EXE, {"/A:1"}, {{"DOSDRIVE_D", dir / "top/D"}, {"RA", "D:\\RA"}, {"LC_ALL", "C"}},
-      dir / "top/D/WORK", "");
+  const support::RunResult result =
+      support::RunProgram(OWNERTAG_EXE, {"/A:1"}, board.Environment(), board.WorkDir(), "");
   ExpectRun(result, Banner() + Statuses({Status(1, kSysop)}), 0);
   support::Tree expected = before;
   support::TreeEntry& onTheDrive = expected.at("top/D/outside/HDR/FDB1.HDR");
   onTheDrive.bytes = support::WithUploader(onTheDrive.bytes, 0, kSysop);
-  EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(dir.path())));
+  EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
 }
 
 }  // namespace
