@@ -9,13 +9,13 @@ namespace radata {
 using host::OnFailure;
 
 BoundedText LocateSystemPath(host::Runtime& runtime, std::size_t maxLength) {
-  BoundedText path(runtime.host().Environment("RA").value_or(""), maxLength);
+  BoundedText path(runtime.process().Environment("RA").value_or(""), maxLength);
   if (path.empty()) FatalError(runtime, "Could not find RA environment variable.");
   if (path.back() == '\\') path.DropLast();
   return path;
 }
 
-bool FileExists(host::Runtime& runtime, std::string_view path) { return runtime.host().FindFirst(path); }
+bool FileExists(host::Runtime& runtime, std::string_view path) { return runtime.files().FindFirst(path); }
 
 void LoadConfig(host::Runtime& runtime, const BoundedText& systemPath, ConfigRecord& config) {
   BoundedText path = systemPath + "\\CONFIG.RA";
@@ -59,7 +59,7 @@ std::string AreaNumberText(std::uint16_t area) { return std::to_string(area); }
 
 std::vector<BoundedText> ProgramParameters(host::Runtime& runtime) {
   std::vector<BoundedText> parameters;
-  for (const std::string& parameter : runtime.host().Parameters()) parameters.emplace_back(parameter);
+  for (const std::string& parameter : runtime.process().Parameters()) parameters.emplace_back(parameter);
   return parameters;
 }
 

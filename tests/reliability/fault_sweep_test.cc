@@ -20,7 +20,7 @@
 #include "editors/filling/ownertag.h"
 #include "host/posix_host.h"
 #include "reliability/board.h"
-#include "reliability/fault_host.h"
+#include "testing/fault_host.h"
 #include "support/file_tree.h"
 #include "support/records.h"
 #include "support/temp_dir.h"
@@ -109,7 +109,7 @@ RunResult RunOnce(const Scenario& scenario, const std::string& boardDir, std::si
   RunResult result;
   result.exitCode = RunInProcess(scenario.program, host);
   if (chdir("/") != 0) throw std::runtime_error("chdir /");
-  result.console = support::MaskPlace(host.console());
+  result.console = support::MaskPlace(host.output());
   result.operations = host.operations();
   result.faultHit = host.faultHit();
   result.tree = support::Snapshot(root.path());

@@ -14,7 +14,7 @@
 #include "diag/report.h"
 #include "host/posix_host.h"
 #include "reliability/board.h"
-#include "reliability/fault_host.h"
+#include "testing/fault_host.h"
 #include "support/file_tree.h"
 #include "support/temp_dir.h"
 
@@ -78,7 +78,7 @@ DiagRun RunBbsdiag(const std::string& boardDir, std::size_t failAt) {
   DiagRun run;
   run.exitCode = diag::RunBbsdiag(host);
   if (chdir("/") != 0) throw std::runtime_error("chdir /");
-  run.console = support::MaskPlace(host.console());
+  run.console = support::MaskPlace(host.output());
   run.filled = calls.Filled();
   run.tree = support::Snapshot(root.path());
   return run;

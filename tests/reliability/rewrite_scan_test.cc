@@ -15,7 +15,7 @@
 #include "editors/filling/ownertag.h"
 #include "host/posix_host.h"
 #include "reliability/board.h"
-#include "reliability/fault_host.h"
+#include "testing/fault_host.h"
 #include "support/file_tree.h"
 #include "support/records.h"
 #include "support/temp_dir.h"
@@ -75,7 +75,7 @@ Outcome RunInProcess(Program program, const std::string& root, const std::vector
     case Program::kBbsdiag: outcome.exitCode = diag::RunBbsdiag(host); break;
   }
   if (chdir("/") != 0) throw std::runtime_error("chdir /");
-  outcome.console = host.console();
+  outcome.console = host.output();
   outcome.operations = host.operations();
   return outcome;
 }
