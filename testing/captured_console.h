@@ -30,6 +30,10 @@ class CapturedConsole : public host::ConsoleDevice {
   }
   bool IsTerminal() override { return false; }
   std::optional<int> QueryCursorRow() override { return std::nullopt; }
+  /// Kept as the ANSI sequences a terminal gets, should a double answer
+  /// the cursor query.
+  host::DosError MoveToRow(int row) override { return Write("\x1b[" + std::to_string(row) + ";1H"); }
+  host::DosError ClearToEndOfLine() override { return Write("\x1b[K"); }
   host::Charset OutputCharset() override { return host::Charset::kBytes; }
   host::DosError ReadKey(std::uint8_t& key) override {
     key = keysUsed_ < keys.size() ? static_cast<std::uint8_t>(keys[keysUsed_++]) : 0;

@@ -111,7 +111,7 @@ int Console::CursorRow() {
 void Console::MoveToRow(int row, std::source_location where) {
   NoticeBreak();
   if (InScreenMode()) {
-    Send("\x1b[" + std::to_string(row) + ";1H", OnFailure::kStop, where);
+    runtime_.Check(device_.MoveToRow(row), OnFailure::kStop, where);
   } else if (lineHoldsText_) {
     Send("\n", OnFailure::kStop, where);
     ++streamRow_;
@@ -121,7 +121,7 @@ void Console::MoveToRow(int row, std::source_location where) {
 
 void Console::ClearToEndOfLine(std::source_location where) {
   NoticeBreak();
-  if (InScreenMode()) Send("\x1b[K", OnFailure::kStop, where);
+  if (InScreenMode()) runtime_.Check(device_.ClearToEndOfLine(), OnFailure::kStop, where);
 }
 
 std::uint8_t Console::ReadKey(std::source_location where) {

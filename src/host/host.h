@@ -1,9 +1,12 @@
 // The seam between the programs and the machine they run on.
 //
 // Everything above this interface speaks DOS: paths with drive letters and
-// backslashes, DOS error numbers, console rows. The real implementation
-// (PosixHost) maps that onto Linux; tests put a fake or a fault-injecting
-// piece underneath the unchanged program logic.
+// backslashes, DOS error numbers, console rows. It comes in three pieces,
+// split by what they serve: the file system (names, and opening files,
+// each open file with its own methods), the console device and the
+// process. A platform implements all three (PosixHost maps them onto
+// Linux); tests put a fake or a fault-injecting piece underneath the
+// unchanged program logic.
 #pragma once
 
 #include <cstddef>
@@ -139,18 +142,27 @@ class FileSystem {
   virtual DosError OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) = 0;
 };
 
-/// The console device: the standard output, the keyboard and Ctrl-C.
+/// The console device: the standard output, the keyboard and Ctrl-C. The
+/// Console above it decides what is written and when; the device only
+/// carries it out.
 class ConsoleDevice {
  public:
   virtual ~ConsoleDevice() = default;
 
-  /// Writes bytes to the standard output at once.
+  /// Writes bytes, in the character set OutputCharset names, to the
+  /// standard output at once.
   virtual DosError Write(std::string_view bytes) = 0;
   /// True when the standard output is a terminal.
   virtual bool IsTerminal() = 0;
   /// Asks the terminal for the cursor row (1 = top); nothing when no
   /// answer comes in time.
   virtual std::optional<int> QueryCursorRow() = 0;
+  /// Moves the cursor to column 1 of row (1 = top) on a terminal that
+  /// answered QueryCursorRow.
+  virtual DosError MoveToRow(int row) = 0;
+  /// Clears from the cursor to the end of its line, likewise.
+  virtual DosError ClearToEndOfLine() = 0;
+  /// The character set the device takes: code page 437 bytes, or UTF-8.
   virtual Charset OutputCharset() = 0;
   /// Reads one key from the standard input, without echo and without
   /// waiting for Enter. An escape sequence comes back as one key (27),
@@ -182,5 +194,21 @@ struct Host {
   ConsoleDevice& console;
   Process& process;
 };
+
+/// A platform's host, owning its pieces.
+class PlatformHost : public Host {
+ public:
+  PlatformHost(const PlatformHost&) = delete;
+  PlatformHost& operator=(const PlatformHost&) = delete;
+  virtual ~PlatformHost() = default;
+
+ protected:
+  PlatformHost(FileSystem& files, ConsoleDevice& console, Process& process) : Host{files, console, process} {}
+};
+
+/// The host of the platform the program was built for, made at the start
+/// of main from the command line and what the machine holds (environment,
+/// drives, current directory), once for the run. Each platform defines it.
+std::unique_ptr<PlatformHost> MakeHost(int argc, char** argv);
 
 }  // namespace host

@@ -842,7 +842,9 @@ PosixPieces::PosixPieces(int argc, char** argv, SystemCalls& calls)
       posixFiles(DriveMapFromEnvironment(ProcessEnvironment), ProgramNameOf(argc, argv), calls) {}
 
 PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls)
-    : PosixPieces(argc, argv, calls), Host{posixFiles, posixConsole, posixProcess} {}
+    : PosixPieces(argc, argv, calls), PlatformHost(posixFiles, posixConsole, posixProcess) {}
+
+std::unique_ptr<PlatformHost> MakeHost(int argc, char** argv) { return std::make_unique<PosixHost>(argc, argv); }
 
 // --- Process -------------------------------------------------------------
 
@@ -946,6 +948,10 @@ DosError PosixConsole::Write(std::string_view bytes) {
   }
   return dos_error::kNone;
 }
+
+DosError PosixConsole::MoveToRow(int row) { return Write("\x1b[" + std::to_string(row) + ";1H"); }
+
+DosError PosixConsole::ClearToEndOfLine() { return Write("\x1b[K"); }
 
 bool PosixConsole::IsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 

@@ -99,6 +99,9 @@ class PosixConsole : public ConsoleDevice {
   DosError Write(std::string_view bytes) override;
   bool IsTerminal() override;
   std::optional<int> QueryCursorRow() override;
+  /// ANSI sequences, each written as one piece.
+  DosError MoveToRow(int row) override;
+  DosError ClearToEndOfLine() override;
   Charset OutputCharset() override { return charset_; }
   DosError ReadKey(std::uint8_t& key) override;
   bool TakeBreak() override;
@@ -139,7 +142,7 @@ struct PosixPieces {
 /// SIGPIPE, then takes the command line, the drive map and the current
 /// directory, once for the run. The rest of the environment is read where
 /// it is used.
-class PosixHost : private PosixPieces, public Host {
+class PosixHost : private PosixPieces, public PlatformHost {
  public:
   PosixHost(int argc, char** argv, SystemCalls& calls = RealSystemCalls());
 };
