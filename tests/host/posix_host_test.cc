@@ -22,6 +22,7 @@
 #include <csignal>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -522,6 +523,28 @@ TEST_F(PosixHostTest, CurrentDriveThroughALink) {
   char work[PATH_MAX];
   ASSERT_NE(realpath((dir_ / "bbs/work").c_str(), work), nullptr);
   EXPECT_EQ(host().files.FullPath("log.txt"), std::string(work) + "/log.txt");
+}
+
+TEST_F(PosixHostTest, AFileSystemUsesTheDrivesAndDirectoryItIsGiven) {
+  WriteFileBytes(dir_ / "bbs/RA/CONFIG.RA", "config");
+  WriteFileBytes(dir_ / "bbs/WORK/LOCAL.TXT", "local");
+  WriteFileBytes(dir_ / "LOCAL.TXT", "the process's own directory");
+  // The process maps drive D: elsewhere; the map handed in wins.
+  MapDrive('D', dir_ / "elsewhere");
+  DriveMap drives;
+  drives.roots['D' - 'A'] = std::filesystem::canonical(dir_ / "bbs").string();
+  drives.currentDirectory = drives.roots['D' - 'A'] + "/WORK";
+  PosixFileSystem files(drives, "host_tests");
+
+  EXPECT_EQ(files.FullPath("log.txt"), "D:\\WORK\\log.txt");
+  EXPECT_TRUE(files.FindFirst("D:\\RA\\config.ra"));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.OpenRead("local.txt", file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(*file), "local");
+  EXPECT_EQ(file->Close(), dos_error::kNone);
+  ASSERT_EQ(files.OpenRead("\\RA\\CONFIG.RA", file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(*file), "config");
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
 TEST_F(PosixHostTest, CreateTruncatesTheCaseBlindMatch) {
