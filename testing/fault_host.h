@@ -116,7 +116,7 @@ class FaultFiles : public host::FileSystem {
              std::optional<std::uint64_t> position = std::nullopt, std::size_t size = 0);
   /// Notes the outcome of the operation just begun.
   host::DosError Finish(host::DosError error);
-  /// Notes the outcome of an open, and wraps the file it opened.
+  /// Begins an open, and wraps the file that open opens.
   using Opener = std::function<host::DosError(std::unique_ptr<host::File>& file)>;
   host::DosError Open(FileOperation operation, std::string_view dosPath, const Opener& open,
                       std::unique_ptr<host::File>& file);
@@ -149,7 +149,7 @@ class FaultProcess : public host::Process {
 
 /// The pieces of a FaultHost, made before the host that refers to them.
 struct FaultPieces {
-  explicit FaultPieces(host::Host& inner) : faultFiles(inner.files), capturedConsole(), faultProcess(inner.process) {}
+  explicit FaultPieces(host::Host& inner) : faultFiles(inner.files), faultProcess(inner.process) {}
 
   FaultFiles faultFiles;
   doubles::CapturedConsole capturedConsole;
@@ -162,24 +162,19 @@ class FaultHost : private FaultPieces, public host::Host {
  public:
   explicit FaultHost(host::Host& inner) : FaultPieces(inner), Host{faultFiles, capturedConsole, faultProcess} {}
 
-  /// The fault-counting file system and the captured console, by name.
-  FaultFiles& faults() { return faultFiles; }
-  const FaultFiles& faults() const { return faultFiles; }
-  doubles::CapturedConsole& screen() { return capturedConsole; }
-
-  void FailOperation(std::size_t number, host::DosError error) { faults().FailOperation(number, error); }
+  void FailOperation(std::size_t number, host::DosError error) { faultFiles.FailOperation(number, error); }
   /// The parameters the program gets, in place of the inner host's.
   void SetParameters(std::vector<std::string> parameters) { faultProcess.parameters = std::move(parameters); }
   /// The keys that ReadKey hands out in turn; after the last, end of input.
-  void SetKeys(std::string keys) { screen().keys = std::move(keys); }
+  void SetKeys(std::string keys) { capturedConsole.keys = std::move(keys); }
   void SetNow(const host::DateTime& now) { faultProcess.now = now; }
-  void BeforeOperation(FaultFiles::Watcher watcher) { faults().BeforeOperation(std::move(watcher)); }
-  void AfterOperation(FaultFiles::Watcher watcher) { faults().AfterOperation(std::move(watcher)); }
+  void BeforeOperation(FaultFiles::Watcher watcher) { faultFiles.BeforeOperation(std::move(watcher)); }
+  void AfterOperation(FaultFiles::Watcher watcher) { faultFiles.AfterOperation(std::move(watcher)); }
   /// Makes the next TakeBreak report a Ctrl-C.
-  void HoldBreak() { screen().HoldBreak(); }
+  void HoldBreak() { capturedConsole.HoldBreak(); }
 
-  const std::vector<OperationRecord>& operations() const { return faults().operations(); }
-  bool faultHit() const { return faults().faultHit(); }
+  const std::vector<OperationRecord>& operations() const { return faultFiles.operations(); }
+  bool faultHit() const { return faultFiles.faultHit(); }
   /// What the program wrote to the console.
   const std::string& output() const { return capturedConsole.output; }
 };

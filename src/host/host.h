@@ -69,14 +69,14 @@ struct TextLine {
 /// caller gets control back within a line that never ends.
 constexpr std::size_t kLineReadStretch = 64 * 1024;
 
-/// The console's character set, judged from the locale.
+/// The character set the console device takes.
 enum class Charset { kBytes, kUtf8 };
 
-/// What a failed operation does.
+/// What a failed file or console operation does; Runtime::Check applies it.
 enum class OnFailure {
   kStop,      ///< write the runtime error report and end with the error number
   kTolerate,  ///< leave the error pending for the next IoResult()
-  kIgnore,    ///< nothing: the failure changes nothing (the error box, the stop report)
+  kIgnore,    ///< go on as if it had worked (the error box, the stop report)
 };
 
 /// The methods of one open file. Each returns a DOS error number and
