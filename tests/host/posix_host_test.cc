@@ -920,6 +920,21 @@ TEST_F(SplitTransferTest, ReadLineAcrossPieces) {
   EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
+TEST_F(SplitTransferTest, AnInterruptedLineReadGoesOn) {
+  WriteFileBytes(dir_ / "text.txt", "one\r\ntwo");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fakeHost_.files.OpenRead("text.txt", file), dos_error::kNone);
+  TextLine line;
+  calls_.reads = {Step{0, EINTR}, Step{SIZE_MAX, EINTR}, Step{2}, Step{0, EINTR}};
+  ASSERT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
+  EXPECT_EQ(line.text, "one");
+  ASSERT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
+  EXPECT_EQ(line.text, "two");
+  ASSERT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
+  EXPECT_TRUE(line.atEnd);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
+}
+
 TEST_F(SplitTransferTest, AFailedReadMovesPastWhatItRead) {
   const std::unique_ptr<File> file = OpenRecords();
   DosError error = -1;
