@@ -17,9 +17,12 @@
 #include <cstddef>
 #include <csignal>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "host/codepage.h"
 
