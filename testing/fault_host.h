@@ -53,7 +53,7 @@ std::optional<host::DosError> FaultError(FaultKind kind, FileOperation operation
 /// One file operation as the fault host saw it.
 struct OperationRecord {
   FileOperation operation;
-  /// The DOS path of an open, or of the open that issued the handle.
+  /// The DOS path of an open, or of the open that opened the file.
   std::string path;
   /// The number (from 1) of the operation that opened the file.
   std::size_t openNumber = 0;
