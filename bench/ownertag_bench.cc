@@ -1,6 +1,6 @@
 // How fast ownertag walks a large board: 1,000 areas of 1,000 header
 // records each, generated once in a temporary directory and walked in
-// process through the real host, with the console output dropped.
+// process through the real host, with the console output captured and dropped.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,24 +9,15 @@
 
 #include "boardgen/boardgen.h"
 #include "editors/filling/ownertag.h"
-#include "host/forwarding_host.h"
 #include "host/posix_host.h"
 #include "support/temp_dir.h"
+#include "testing/captured_console.h"
 
 namespace {
 
 constexpr std::size_t kAreas = 1000;
 constexpr std::size_t kRecordsPerArea = 1000;
 constexpr std::size_t kRecords = kAreas * kRecordsPerArea;
-
-/// The real host, with the status lines going nowhere: the walk writes one
-/// per area, and the benchmark's own report must stay readable.
-class QuietHost : public host::ForwardingHost {
- public:
-  using ForwardingHost::ForwardingHost;
-  host::DosError ConsoleWrite(std::string_view) override { return host::dos_error::kNone; }
-  bool ConsoleIsTerminal() override { return false; }
-};
 
 /// The board as drive C: below a temporary directory, RA=C:\RA, names
 /// spelled in upper case as RemoteAccess does.
@@ -57,8 +48,11 @@ int RunOwnertag() {
   char name[] = "ownertag";
   char* argv[] = {name, nullptr};
   host::PosixHost posix(1, argv);
-  QuietHost quiet(posix);
-  return editors::filling::RunOwnertag(quiet);
+  // The status lines are captured, one per area, and dropped with the run,
+  // so that the benchmark's own report stays readable.
+  doubles::CapturedConsole quiet;
+  host::Host host{posix.files, quiet, posix.process};
+  return editors::filling::RunOwnertag(host);
 }
 
 void ReportRecords(benchmark::State& state) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,18 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   boardgen::WriteFile("DORINFO1.DEF", text);
   const std::vector<std::string> expected = Lines(text);
 
-  host::FileHandle file = host::kNoFile;
-  FUZZ_CHECK(host.OpenRead("dorinfo1.def", file) == host::dos_error::kNone);
+  std::unique_ptr<host::File> file;
+  FUZZ_CHECK(host.files.OpenRead("dorinfo1.def", file) == host::dos_error::kNone);
   for (std::size_t i = 0;; ++i) {
     host::TextLine line;
-    while (!line.ended) FUZZ_CHECK(host.ReadLine(file, std::string::npos, line) == host::dos_error::kNone);
+    while (!line.ended) FUZZ_CHECK(file->ReadLine(std::string::npos, line) == host::dos_error::kNone);
     if (line.atEnd) {
       FUZZ_CHECK(i == expected.size() && line.text.empty());
       break;
     }
     FUZZ_CHECK(i < expected.size() && line.text == expected[i]);
   }
-  FUZZ_CHECK(host.Close(file) == host::dos_error::kNone);
+  FUZZ_CHECK(file->Close() == host::dos_error::kNone);
 
   const int exitCode = host::RunProgram(host, [&](host::Runtime& runtime) {
     host::TextFile drop(runtime);

@@ -12,7 +12,7 @@
 #include "fuzz_check.h"
 #include "fuzz_scratch.h"
 #include "host/posix_host.h"
-#include "reliability/fault_host.h"
+#include "testing/fault_host.h"
 
 namespace fuzz {
 namespace {

@@ -151,7 +151,7 @@ int RunBbsdiag(host::Host& host) {
     racontext::InitContext(runtime, run.context);
     // The console is set up only now, so the start-up's error box went to
     // the standard output as plain lines.
-    runtime.console().ScreenMode();
+    runtime.console().SettleMode();
     StartReport(run);
     runtime.console().WriteLine("Processing the files data base");
     runtime.console().WriteLine("Results will be placed in BBSDIAG.TXT");

@@ -19,22 +19,24 @@ bool IsControl(char c) {
 
 }  // namespace
 
-Console::Console(Host& host, Runtime& runtime) : host_(host), runtime_(runtime) {}
+Console::Console(ConsoleDevice& device, Runtime& runtime) : device_(device), runtime_(runtime) {}
 
-bool Console::ScreenMode() {
-  // Decided once, on first need: a terminal that does not answer the
-  // cursor position report is driven like a stream.
-  if (!screen_) screen_ = OnTerminal() && host_.QueryCursorRow().has_value();
+void Console::SettleMode() {
+  if (!screen_) screen_ = OnTerminal() && device_.QueryCursorRow().has_value();
+}
+
+bool Console::InScreenMode() {
+  SettleMode();
   return *screen_;
 }
 
 bool Console::OnTerminal() {
-  if (!terminal_) terminal_ = host_.ConsoleIsTerminal();
+  if (!terminal_) terminal_ = device_.IsTerminal();
   return *terminal_;
 }
 
 std::string Console::Render(std::string_view text) {
-  if (host_.ConsoleCharset() == Charset::kUtf8) return Cp437ToUtf8(text);
+  if (device_.OutputCharset() == Charset::kUtf8) return Cp437ToUtf8(text);
   std::string bytes(text);
   // A name from a file or the command line must not drive a terminal, in
   // screen mode or not; a pipe or a file gets the bytes as they are.
@@ -43,19 +45,18 @@ std::string Console::Render(std::string_view text) {
 }
 
 void Console::NoticeBreak() {
-  if (!inBreak_ && host_.TakeBreak()) CtrlBreak();
+  if (!inBreak_ && device_.TakeBreak()) CtrlBreak();
 }
 
 void Console::CtrlBreak() {
   inBreak_ = true;
-  host_.ConsoleWrite("^C\n");
+  device_.Write("^C\n");
   Runtime::Exit(255);
 }
 
-void Console::Send(std::string_view bytes, FailureRule rule, const std::source_location& where) {
+void Console::Send(std::string_view bytes, OnFailure onFailure, const std::source_location& where) {
   if (bytes.empty()) return;
-  DosError error = host_.ConsoleWrite(bytes);
-  if (error != dos_error::kNone && rule == FailureRule::kStop) runtime_.StopOnFailure(error, where);
+  runtime_.Check(device_.Write(bytes), onFailure, where);
 }
 
 void Console::Track(std::string_view text, bool lineEnd) {
@@ -67,20 +68,20 @@ void Console::Track(std::string_view text, bool lineEnd) {
   }
 }
 
-void Console::Emit(std::string_view text, bool lineEnd, FailureRule rule, const std::source_location& where) {
+void Console::Emit(std::string_view text, bool lineEnd, OnFailure onFailure, const std::source_location& where) {
   NoticeBreak();
   std::string bytes = Render(text);
   if (lineEnd) bytes += '\n';
-  Send(bytes, rule, where);
+  Send(bytes, onFailure, where);
   Track(text, lineEnd);
 }
 
 void Console::Write(std::string_view text, std::source_location where) {
-  Emit(text, false, FailureRule::kStop, where);
+  Emit(text, false, OnFailure::kStop, where);
 }
 
 void Console::WriteLine(std::string_view text, std::source_location where) {
-  Emit(text, true, FailureRule::kStop, where);
+  Emit(text, true, OnFailure::kStop, where);
 }
 
 void Console::WriteLines(std::initializer_list<std::string_view> lines, std::source_location where) {
@@ -88,20 +89,20 @@ void Console::WriteLines(std::initializer_list<std::string_view> lines, std::sou
 }
 
 void Console::WriteLineIgnoringFailures(std::string_view text) {
-  Emit(text, true, FailureRule::kIgnore, std::source_location::current());
+  Emit(text, true, OnFailure::kIgnore, std::source_location::current());
 }
 
 void Console::WriteStopReport(std::string_view text) {
   std::string bytes = lineHoldsText_ ? "\n" : "";
   bytes += Render(text);
   bytes += '\n';
-  Send(bytes, FailureRule::kIgnore, std::source_location::current());
+  Send(bytes, OnFailure::kIgnore, std::source_location::current());
   Track({}, true);
 }
 
 int Console::CursorRow() {
-  if (ScreenMode()) {
-    if (std::optional<int> row = host_.QueryCursorRow()) return *row;
+  if (InScreenMode()) {
+    if (std::optional<int> row = device_.QueryCursorRow()) return *row;
     screen_ = false;
   }
   return streamRow_;
@@ -109,10 +110,10 @@ int Console::CursorRow() {
 
 void Console::MoveToRow(int row, std::source_location where) {
   NoticeBreak();
-  if (ScreenMode()) {
-    Send("\x1b[" + std::to_string(row) + ";1H", FailureRule::kStop, where);
+  if (InScreenMode()) {
+    runtime_.Check(device_.MoveToRow(row), OnFailure::kStop, where);
   } else if (lineHoldsText_) {
-    Send("\n", FailureRule::kStop, where);
+    Send("\n", OnFailure::kStop, where);
     ++streamRow_;
   }
   lineHoldsText_ = false;
@@ -120,16 +121,15 @@ void Console::MoveToRow(int row, std::source_location where) {
 
 void Console::ClearToEndOfLine(std::source_location where) {
   NoticeBreak();
-  if (ScreenMode()) Send("\x1b[K", FailureRule::kStop, where);
+  if (InScreenMode()) runtime_.Check(device_.ClearToEndOfLine(), OnFailure::kStop, where);
 }
 
 std::uint8_t Console::ReadKey(std::source_location where) {
   NoticeBreak();
   std::uint8_t key = 0;
-  DosError error = host_.ReadKey(key);
-  if (error != dos_error::kNone) runtime_.StopOnFailure(error, where);
+  runtime_.Check(device_.ReadKey(key), OnFailure::kStop, where);
   // Ctrl-C read as a key is Ctrl-Break, like a SIGINT during the wait.
-  if (key == 3 || host_.TakeBreak()) CtrlBreak();
+  if (key == 3 || device_.TakeBreak()) CtrlBreak();
   return key;
 }
 

@@ -23,7 +23,7 @@ class Runtime;
 
 class Console {
  public:
-  Console(Host& host, Runtime& runtime);
+  Console(ConsoleDevice& device, Runtime& runtime);
 
   /// Writes text (code page 437) with no line end. Stop-on-failure.
   void Write(std::string_view text, std::source_location where = std::source_location::current());
@@ -48,7 +48,12 @@ class Console {
   /// first when the current line holds text), ignoring write failures.
   void WriteStopReport(std::string_view text);
 
-  bool ScreenMode();
+  /// Settles screen or stream mode now, unless settled already: a terminal
+  /// that does not answer the cursor position report is driven like a
+  /// stream. Otherwise the first move, clear or cursor query settles it.
+  void SettleMode();
+  /// True when the console was settled in screen mode; asks nothing.
+  bool ScreenMode() const { return screen_.value_or(false); }
   /// True when the standard output is a terminal; asked once.
   bool OnTerminal();
 
@@ -57,14 +62,16 @@ class Console {
   void NoticeBreak();
 
  private:
-  enum class FailureRule { kStop, kIgnore };
-  void Emit(std::string_view text, bool lineEnd, FailureRule rule, const std::source_location& where);
+  /// Settles the mode first when it is not settled yet.
+  bool InScreenMode();
+  void Emit(std::string_view text, bool lineEnd, OnFailure onFailure, const std::source_location& where);
   void Track(std::string_view text, bool lineEnd);
-  void Send(std::string_view bytes, FailureRule rule, const std::source_location& where);
+  /// Writes bytes; a failure takes the road onFailure names (kStop or kIgnore).
+  void Send(std::string_view bytes, OnFailure onFailure, const std::source_location& where);
   [[noreturn]] void CtrlBreak();
   std::string Render(std::string_view text);
 
-  Host& host_;
+  ConsoleDevice& device_;
   Runtime& runtime_;
   std::optional<bool> screen_;
   std::optional<bool> terminal_;

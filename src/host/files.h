@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <source_location>
 #include <span>
 #include <string>
@@ -53,11 +54,11 @@ class RecordFile {
   bool Eof(OnFailure onFailure, std::source_location where = std::source_location::current());
   void Close(OnFailure onFailure, std::source_location where = std::source_location::current());
 
-  bool IsOpen() const { return handle_ != kNoFile; }
+  bool IsOpen() const { return file_ != nullptr; }
 
  private:
   Runtime& runtime_;
-  FileHandle handle_ = kNoFile;
+  std::unique_ptr<File> file_;
   std::size_t recordSize_ = 0;
 };
 
@@ -89,7 +90,7 @@ class TextFile {
 
  private:
   Runtime& runtime_;
-  FileHandle handle_ = kNoFile;
+  std::unique_ptr<File> file_;
 };
 
 }  // namespace host

@@ -1,13 +1,17 @@
 // The seam between the programs and the machine they run on.
 //
 // Everything above this interface speaks DOS: paths with drive letters and
-// backslashes, DOS error numbers, console rows. The real implementation
-// (PosixHost) maps that onto Linux; tests put a fake or a fault-injecting
-// host underneath the unchanged program logic.
+// backslashes, DOS error numbers, console rows. It comes in three pieces,
+// split by what they serve: the file system (names, and opening files,
+// each open file with its own methods), the console device and the
+// process. A platform implements all three (PosixHost maps them onto
+// Linux); tests put a fake or a fault-injecting piece underneath the
+// unchanged program logic.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,10 +41,6 @@ constexpr DosError kDeviceReadFault = 161;
 constexpr DosError kDeviceFault = 162;
 }  // namespace dos_error
 
-/// Handle of an open file, issued by the host.
-using FileHandle = int;
-constexpr FileHandle kNoFile = -1;
-
 struct DateTime {
   int year = 0;
   int month = 0;      ///< 1..12
@@ -69,25 +69,61 @@ struct TextLine {
 /// caller gets control back within a line that never ends.
 constexpr std::size_t kLineReadStretch = 64 * 1024;
 
-/// The console's character set, judged from the locale.
+/// The character set the console device takes.
 enum class Charset { kBytes, kUtf8 };
 
-/// Every service the programs take from the machine. File operations
-/// return a DOS error number and leave outputs untouched on failure.
-class Host {
+/// What a failed file or console operation does; Runtime::Check applies it.
+enum class OnFailure {
+  kStop,      ///< write the runtime error report and end with the error number
+  kTolerate,  ///< leave the error pending for the next IoResult()
+  kIgnore,    ///< go on as if it had worked (the error box, the stop report)
+};
+
+/// The methods of one open file. Each returns a DOS error number and
+/// leaves outputs untouched on failure. Destroying an open file gives it
+/// back to the system without a word; Close does so and tells the outcome.
+class File {
  public:
-  virtual ~Host() = default;
+  virtual ~File() = default;
 
-  // --- Process -----------------------------------------------------------
-  /// The environment entry with exactly this name, or nothing.
-  virtual std::optional<std::string> Environment(std::string_view name) = 0;
-  /// The command-line parameters (without the program name), as bytes in
-  /// the program's code page.
-  virtual std::vector<std::string> Parameters() = 0;
-  /// The local date and time.
-  virtual DateTime Now() = 0;
+  /// Sets the byte position.
+  virtual DosError Seek(std::uint64_t position) = 0;
+  /// Reads up to size bytes at the position, continuing split transfers;
+  /// done tells how many arrived. Fewer than size with no error means the
+  /// file ended. After a device error that read nothing the position
+  /// moves past the bytes asked for.
+  virtual DosError Read(std::uint8_t* data, std::size_t size, std::size_t& done) = 0;
+  /// Writes all size bytes at the position, or fails.
+  virtual DosError Write(const std::uint8_t* data, std::size_t size) = 0;
+  /// Overwrites size bytes at a byte position with data, leaving the
+  /// position alone; replaced holds the bytes that stand there (the copy
+  /// read just before). Never makes the file longer: what would land past
+  /// its end is dropped, with no error. When only part is stored and the
+  /// rest fails, the part stored is put back from replaced.
+  virtual DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                         std::size_t size) = 0;
+  /// True when the position is at or past the file's length.
+  virtual DosError AtEnd(bool& atEnd) = 0;
+  /// Reads on in the line of a text file that line holds so far (a fresh
+  /// TextLine for each line): LF ends it, a CR before the LF is dropped, a
+  /// last line without LF counts. At most maxLength characters are kept and
+  /// the rest is passed over, so a line of any length takes no more memory.
+  /// One call reads at most kLineReadStretch bytes; call again until
+  /// line.ended.
+  virtual DosError ReadLine(std::size_t maxLength, TextLine& line) = 0;
+  /// Writes text followed by CR LF in one piece, so the line reaches the file
+  /// whole when the call returns.
+  virtual DosError WriteLine(std::string_view text) = 0;
+  /// Gives the file back; every later operation fails with kFileNotOpen.
+  virtual DosError Close() = 0;
+};
 
-  // --- Names -------------------------------------------------------------
+/// Files and names: DOS paths laid onto the machine's own. An open hands
+/// out the file in file and leaves file alone on failure.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
   /// Directory search used as an existence test: true when an entry of any
   /// kind matches; the last component may hold the wildcards * and ?.
   virtual bool FindFirst(std::string_view dosPath) = 0;
@@ -95,62 +131,84 @@ class Host {
   /// relative name. A path that is already absolute comes back unchanged.
   virtual std::string FullPath(std::string_view dosPath) = 0;
 
-  // --- Files -------------------------------------------------------------
   /// Opens an existing file for reading and writing, positioned at 0.
-  virtual DosError OpenReadWrite(std::string_view dosPath, FileHandle& file) = 0;
+  virtual DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) = 0;
   /// Creates a text file for writing.
-  virtual DosError Create(std::string_view dosPath, CreateMode mode, FileHandle& file) = 0;
+  virtual DosError Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) = 0;
   /// Opens an existing text file for reading.
-  virtual DosError OpenRead(std::string_view dosPath, FileHandle& file) = 0;
+  virtual DosError OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) = 0;
   /// Opens an existing text file for appending. When its last 128 bytes
   /// hold an end-of-file mark (26), the file is first cut at the first one.
-  virtual DosError OpenAppend(std::string_view dosPath, FileHandle& file) = 0;
-  /// Sets the byte position.
-  virtual DosError Seek(FileHandle file, std::uint64_t position) = 0;
-  /// Reads up to size bytes at the position, continuing split transfers;
-  /// done tells how many arrived. Fewer than size with no error means the
-  /// file ended. After a device error that read nothing the position
-  /// moves past the bytes asked for.
-  virtual DosError Read(FileHandle file, std::uint8_t* data, std::size_t size, std::size_t& done) = 0;
-  /// Writes all size bytes at the position, or fails.
-  virtual DosError Write(FileHandle file, const std::uint8_t* data, std::size_t size) = 0;
-  /// Overwrites size bytes at a byte position with data, leaving the
-  /// position alone; replaced holds the bytes that stand there (the copy
-  /// read just before). Never makes the file longer: what would land past
-  /// its end is dropped, with no error. When only part is stored and the
-  /// rest fails, the part stored is put back from replaced.
-  virtual DosError Store(FileHandle file, std::uint64_t position, const std::uint8_t* data,
-                         const std::uint8_t* replaced, std::size_t size) = 0;
-  /// True when the position is at or past the file's length.
-  virtual DosError AtEnd(FileHandle file, bool& atEnd) = 0;
-  /// Reads on in the line of a text file that line holds so far (a fresh
-  /// TextLine for each line): LF ends it, a CR before the LF is dropped, a
-  /// last line without LF counts. At most maxLength characters are kept and
-  /// the rest is passed over, so a line of any length takes no more memory.
-  /// One call reads at most kLineReadStretch bytes; call again until
-  /// line.ended.
-  virtual DosError ReadLine(FileHandle file, std::size_t maxLength, TextLine& line) = 0;
-  /// Writes text followed by CR LF in one piece, so the line reaches the file
-  /// whole when the call returns.
-  virtual DosError WriteLine(FileHandle file, std::string_view text) = 0;
-  virtual DosError Close(FileHandle file) = 0;
+  virtual DosError OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) = 0;
+};
 
-  // --- Console -----------------------------------------------------------
-  /// Writes bytes to the standard output at once.
-  virtual DosError ConsoleWrite(std::string_view bytes) = 0;
+/// The console device: the standard output, the keyboard and Ctrl-C. The
+/// Console above it decides what is written and when; the device only
+/// carries it out.
+class ConsoleDevice {
+ public:
+  virtual ~ConsoleDevice() = default;
+
+  /// Writes bytes, in the character set OutputCharset names, to the
+  /// standard output at once.
+  virtual DosError Write(std::string_view bytes) = 0;
   /// True when the standard output is a terminal.
-  virtual bool ConsoleIsTerminal() = 0;
+  virtual bool IsTerminal() = 0;
   /// Asks the terminal for the cursor row (1 = top); nothing when no
   /// answer comes in time.
   virtual std::optional<int> QueryCursorRow() = 0;
-  virtual Charset ConsoleCharset() = 0;
+  /// Moves the cursor to column 1 of row (1 = top) on a terminal that
+  /// answered QueryCursorRow.
+  virtual DosError MoveToRow(int row) = 0;
+  /// Clears from the cursor to the end of its line, likewise.
+  virtual DosError ClearToEndOfLine() = 0;
+  /// The character set the device takes: code page 437 bytes, or UTF-8.
+  virtual Charset OutputCharset() = 0;
   /// Reads one key from the standard input, without echo and without
   /// waiting for Enter. An escape sequence comes back as one key (27),
   /// except the late answer to a cursor query that went unanswered, which
   /// is passed over once; the end of the input comes back as 0.
   virtual DosError ReadKey(std::uint8_t& key) = 0;
-  /// True once when Ctrl-C (SIGINT) has arrived since the last call.
+  /// True once when Ctrl-C has arrived since the last call.
   virtual bool TakeBreak() = 0;
 };
+
+/// The process: its parameters, its environment and the clock.
+class Process {
+ public:
+  virtual ~Process() = default;
+
+  /// The environment entry with exactly this name, or nothing.
+  virtual std::optional<std::string> Environment(std::string_view name) = 0;
+  /// The command-line parameters (without the program name), as bytes in
+  /// the program's code page.
+  virtual std::vector<std::string> Parameters() = 0;
+  /// The local date and time.
+  virtual DateTime Now() = 0;
+};
+
+/// Every service the programs take from the machine, in three pieces
+/// that a platform implements and a test double replaces one at a time.
+struct Host {
+  FileSystem& files;
+  ConsoleDevice& console;
+  Process& process;
+};
+
+/// A platform's host, owning its pieces.
+class PlatformHost : public Host {
+ public:
+  PlatformHost(const PlatformHost&) = delete;
+  PlatformHost& operator=(const PlatformHost&) = delete;
+  virtual ~PlatformHost() = default;
+
+ protected:
+  PlatformHost(FileSystem& files, ConsoleDevice& console, Process& process) : Host{files, console, process} {}
+};
+
+/// The host of the platform the program was built for, made at the start
+/// of main from the command line and what the machine holds (environment,
+/// drives, current directory), once for the run. Each platform defines it.
+std::unique_ptr<PlatformHost> MakeHost(int argc, char** argv);
 
 }  // namespace host

@@ -17,9 +17,12 @@
 #include <cstddef>
 #include <csignal>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "host/codepage.h"
 
@@ -69,25 +72,39 @@ class UniqueFd {
 /// Transfers at the descriptor's own position rather than at an offset.
 constexpr std::int64_t kSequential = -1;
 
-/// Reads until size bytes arrived or the file ended, continuing transfers
-/// that the system splits; returns the errno value of a failure, else 0.
-int ReadFully(SystemCalls& calls, int fd, std::uint8_t* data, std::size_t size, std::size_t& done,
-              std::int64_t offset = kSequential) {
-  done = 0;
-  while (done < size) {
-    const std::ptrdiff_t n =
-        offset == kSequential ? calls.Read(fd, data + done, size - done)
-                              : calls.ReadAt(fd, data + done, size - done, offset + static_cast<std::int64_t>(done));
+/// The one loop of every transfer: step(moved) moves bytes on from moved,
+/// as read(2) or write(2) would, and is called again after an interruption
+/// and, when whole, after a transfer that the system split, until size
+/// bytes moved. A step that moves nothing ends the transfer with
+/// errorAtEnd (0 at the end of a file being read). Returns the errno value
+/// of a failure, else 0; moved tells how many bytes moved, also when the
+/// rest failed.
+template <typename Step>
+int Transfer(std::size_t size, bool whole, int errorAtEnd, std::size_t& moved, Step step) {
+  moved = 0;
+  while (moved < size) {
+    const std::ptrdiff_t n = step(moved);
     const int error = errno;
     if (n > 0) {
-      done += static_cast<std::size_t>(n);
+      moved += static_cast<std::size_t>(n);
+      if (!whole) return 0;
     } else if (n == 0) {
-      return 0;
+      return errorAtEnd;
     } else if (error != EINTR) {
       return error;
     }
   }
   return 0;
+}
+
+/// Reads until size bytes arrived or the file ended, continuing transfers
+/// that the system splits; returns the errno value of a failure, else 0.
+int ReadFully(SystemCalls& calls, int fd, std::uint8_t* data, std::size_t size, std::size_t& done,
+              std::int64_t offset = kSequential) {
+  return Transfer(size, true, 0, done, [&](std::size_t from) {
+    return offset == kSequential ? calls.Read(fd, data + from, size - from)
+                                 : calls.ReadAt(fd, data + from, size - from, offset + static_cast<std::int64_t>(from));
+  });
 }
 
 /// Writes all size bytes, continuing split transfers; returns the errno
@@ -97,22 +114,11 @@ int ReadFully(SystemCalls& calls, int fd, std::uint8_t* data, std::size_t size, 
 int WriteFully(SystemCalls& calls, int fd, const void* data, std::size_t size, std::size_t& stored,
                std::int64_t offset = kSequential) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  stored = 0;
-  while (stored < size) {
-    const std::ptrdiff_t n = offset == kSequential
-                                 ? calls.Write(fd, bytes + stored, size - stored)
-                                 : calls.WriteAt(fd, bytes + stored, size - stored,
-                                                 offset + static_cast<std::int64_t>(stored));
-    const int error = errno;
-    if (n > 0) {
-      stored += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      return ENOSPC;
-    } else if (error != EINTR) {
-      return error;
-    }
-  }
-  return 0;
+  return Transfer(size, true, ENOSPC, stored, [&](std::size_t from) {
+    return offset == kSequential
+               ? calls.Write(fd, bytes + from, size - from)
+               : calls.WriteAt(fd, bytes + from, size - from, offset + static_cast<std::int64_t>(from));
+  });
 }
 
 /// A store into a mapped window that another process may have cut short:
@@ -525,6 +531,260 @@ void OpenClosedStandardDescriptors() {
 /// How much ReadLine fetches at a time.
 constexpr std::size_t kReadAheadSize = 4096;
 
+/// The environment of the process, read afresh at each call.
+std::optional<std::string> ProcessEnvironment(std::string_view name) {
+  if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') {
+      return std::string(text.substr(name.size() + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+/// An open file: its descriptor, the position the caller has reached
+/// (every transfer is made at it, so a seek costs no system call; for a
+/// file opened for appending, its end as far as this file knows), and the
+/// bytes that ReadLine fetched ahead of it.
+class PosixFile : public File {
+ public:
+  PosixFile(SystemCalls& calls, int fd, bool mappable) : calls_(calls), fd_(fd), mappable_(mappable) {}
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+  ~PosixFile() override {
+    DropWindow();
+    if (fd_ >= 0) close(fd_);
+  }
+
+  DosError Seek(std::uint64_t position) override;
+  DosError Read(std::uint8_t* data, std::size_t size, std::size_t& done) override;
+  DosError Write(const std::uint8_t* data, std::size_t size) override;
+  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                 std::size_t size) override;
+  DosError AtEnd(bool& atEnd) override;
+  DosError ReadLine(std::size_t maxLength, TextLine& line) override;
+  DosError WriteLine(std::string_view text) override;
+  DosError Close() override;
+
+ private:
+  /// Stores through the file's mapping; false when it cannot be mapped.
+  bool StoreMapped(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                   std::size_t size, DosError& error);
+  void DropWindow();
+  void DropReadAhead() {
+    readAhead_.clear();
+    readAheadUsed_ = 0;
+  }
+
+  SystemCalls& calls_;
+  int fd_;
+  std::uint64_t position_ = 0;
+  std::string readAhead_;
+  std::size_t readAheadUsed_ = 0;
+  /// Stores go through a shared mapping of a window of the file, which
+  /// cannot make the file longer; a file that cannot be mapped (not a
+  /// regular one) is written with pwrite.
+  bool mappable_;
+  std::uint8_t* window_ = nullptr;
+  std::uint64_t windowStart_ = 0;
+  std::size_t windowSize_ = 0;
+};
+
+DosError PosixFile::Seek(std::uint64_t position) {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  if (position > static_cast<std::uint64_t>(LLONG_MAX)) return DosErrorFromHost(EINVAL, Operation::kOther);
+  DropReadAhead();
+  position_ = position;
+  return dos_error::kNone;
+}
+
+DosError PosixFile::Read(std::uint8_t* data, std::size_t size, std::size_t& done) {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  DropReadAhead();
+  std::size_t got = 0;
+  const int error = ReadFully(calls_, fd_, data, size, got, static_cast<std::int64_t>(position_));
+  // After a failure the position stays after the bytes that did arrive; a
+  // read that got nothing moves past the bytes asked for, so no loop
+  // sticks at a record it cannot read.
+  position_ += error != 0 && got == 0 ? size : got;
+  if (error != 0) return DosErrorFromHost(error, Operation::kRead);
+  done = got;
+  return dos_error::kNone;
+}
+
+DosError PosixFile::Write(const std::uint8_t* data, std::size_t size) {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  DropReadAhead();
+  // A file opened for appending takes every write at its end, whatever
+  // the offset says.
+  std::size_t stored = 0;
+  const int error = WriteFully(calls_, fd_, data, size, stored, static_cast<std::int64_t>(position_));
+  if (error != 0) return DosErrorFromHost(error, Operation::kWrite);
+  position_ += size;
+  return dos_error::kNone;
+}
+
+void PosixFile::DropWindow() {
+  if (window_ != nullptr) calls_.Unmap(window_, windowSize_);
+  window_ = nullptr;
+  windowSize_ = 0;
+}
+
+bool PosixFile::StoreMapped(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                            std::size_t size, DosError& error) {
+  const std::uint64_t end = position + size;
+  if (window_ == nullptr || position < windowStart_ || end > windowStart_ + windowSize_) {
+    DropWindow();
+    const std::uint64_t start = position / kWindowSize * kWindowSize;
+    const std::size_t length = static_cast<std::size_t>((end - start + kWindowSize - 1) / kWindowSize * kWindowSize);
+    InstallBusErrorHandler();
+    window_ = calls_.Map(fd_, length, static_cast<std::int64_t>(start));
+    if (window_ == nullptr) {
+      mappable_ = false;
+      return false;
+    }
+    windowStart_ = start;
+    windowSize_ = length;
+  }
+  std::uint8_t* const target = window_ + (position - windowStart_);
+  const std::size_t copied = GuardedCopy(target, data, size);
+  error = dos_error::kNone;
+  if (copied == size) return true;
+  // A page of the store faulted: past the file's end the record is gone,
+  // which is no error; inside it the device failed. Either way the bytes
+  // that went in are put back, so no record is left half written.
+  GuardedCopy(target, replaced, copied);
+  struct stat status;
+  const bool gone = fstat(fd_, &status) == 0 && position + copied >= static_cast<std::uint64_t>(status.st_size);
+  if (!gone) error = dos_error::kDeviceFault;
+  return true;
+}
+
+DosError PosixFile::Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                          std::size_t size) {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  if (position > static_cast<std::uint64_t>(LLONG_MAX) - size) return DosErrorFromHost(EINVAL, Operation::kOther);
+  DropReadAhead();
+  DosError error = dos_error::kNone;
+  if (mappable_ && StoreMapped(position, data, replaced, size, error)) return error;
+  std::size_t stored = 0;
+  const int failure = WriteFully(calls_, fd_, data, size, stored, static_cast<std::int64_t>(position));
+  if (failure == 0) return dos_error::kNone;
+  // Overwriting bytes just stored takes no new room, so this goes through
+  // where the rest of the write did not.
+  std::size_t restored = 0;
+  if (stored > 0) WriteFully(calls_, fd_, replaced, stored, restored, static_cast<std::int64_t>(position));
+  return DosErrorFromHost(failure, Operation::kWrite);
+}
+
+DosError PosixFile::AtEnd(bool& atEnd) {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  struct stat status;
+  if (fstat(fd_, &status) != 0) return DosErrorFromHost(errno, Operation::kOther);
+  atEnd = position_ >= static_cast<std::uint64_t>(status.st_size);
+  return dos_error::kNone;
+}
+
+DosError PosixFile::ReadLine(std::size_t maxLength, TextLine& line) {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  // readAhead_[readAheadUsed_] is the byte at the position.
+  std::size_t fetched = 0;
+  for (;;) {
+    if (readAheadUsed_ == readAhead_.size()) {
+      // The caller gets control back after each stretch of a long line.
+      if (fetched >= kLineReadStretch) return dos_error::kNone;
+      readAhead_.resize(kReadAheadSize);
+      readAheadUsed_ = 0;
+      // One read: whatever part of the stretch the system gives.
+      std::size_t got = 0;
+      const int error = Transfer(kReadAheadSize, false, 0, got, [&](std::size_t) {
+        return calls_.ReadAt(fd_, readAhead_.data(), kReadAheadSize, static_cast<std::int64_t>(position_));
+      });
+      readAhead_.resize(got);
+      if (error != 0) return DosErrorFromHost(error, Operation::kRead);
+      if (got == 0) break;
+      fetched += got;
+    }
+    const std::size_t lineEnd = readAhead_.find('\n', readAheadUsed_);
+    const std::size_t textEnd = lineEnd == std::string::npos ? readAhead_.size() : lineEnd;
+    const std::size_t available = textEnd - readAheadUsed_;
+    const std::size_t room = maxLength - std::min(maxLength, line.text.size());
+    line.text.append(readAhead_, readAheadUsed_, std::min(available, room));
+    line.cut = line.cut || available > room;
+    const std::size_t next = lineEnd == std::string::npos ? textEnd : lineEnd + 1;
+    position_ += next - readAheadUsed_;
+    readAheadUsed_ = next;
+    if (lineEnd == std::string::npos) continue;
+    // A CR that was passed over needs no dropping.
+    if (!line.cut && !line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    line.ended = true;
+    return dos_error::kNone;
+  }
+  // The file ended: a last line without LF still counts as a line.
+  line.ended = true;
+  line.atEnd = line.text.empty() && !line.cut;
+  return dos_error::kNone;
+}
+
+DosError PosixFile::WriteLine(std::string_view text) {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  DropReadAhead();
+  std::string bytes(text);
+  bytes += "\r\n";
+  std::size_t stored = 0;
+  const int error = WriteFully(calls_, fd_, bytes.data(), bytes.size(), stored, static_cast<std::int64_t>(position_));
+  if (error != 0) {
+    // A file holds whole lines only: the part of this one that was stored
+    // before the rest failed (disk full) is taken back.
+    TakeBackLine(fd_, position_, stored);
+    return DosErrorFromHost(error, Operation::kWrite);
+  }
+  position_ += bytes.size();
+  return dos_error::kNone;
+}
+
+DosError PosixFile::Close() {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  DropWindow();
+  if (close(std::exchange(fd_, -1)) != 0) return DosErrorFromHost(errno, Operation::kOther);
+  return dos_error::kNone;
+}
+
+/// The parameters of the command line, converted from UTF-8 when the
+/// console speaks it.
+std::vector<std::string> ParametersOf(int argc, char** argv, Charset charset) {
+  std::vector<std::string> parameters;
+  for (int i = 1; i < argc; ++i) {
+    parameters.push_back(charset == Charset::kUtf8 ? Utf8ToCp437(argv[i]) : std::string(argv[i]));
+  }
+  return parameters;
+}
+
+/// The base name of argv[0] in lower case, for messages on standard error.
+std::string ProgramNameOf(int argc, char** argv) {
+  std::string name;
+  if (argc > 0) {
+    const std::string_view invoked = argv[0];
+    name = invoked.substr(invoked.find_last_of('/') + 1);
+    for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return name;
+}
+
+/// Sets up the process for the host, before anything is opened.
+Charset StartProcess() {
+  OpenClosedStandardDescriptors();
+  struct sigaction interrupt {};
+  interrupt.sa_handler = OnInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  interrupt.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &interrupt, nullptr);
+  // A closed pipe is then an error number of the write, not the end.
+  signal(SIGPIPE, SIG_IGN);
+  return CharsetFromLocale(ProcessEnvironment);
+}
+
 }  // namespace
 
 std::uint8_t* SystemCalls::Map(int fd, std::size_t size, std::int64_t offset) {
@@ -579,49 +839,21 @@ DosError DosErrorFromHost(int hostError, Operation operation, bool directoryMiss
   }
 }
 
-PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls) : calls_(calls) {
-  OpenClosedStandardDescriptors();
-  struct sigaction interrupt {};
-  interrupt.sa_handler = OnInterrupt;
-  sigemptyset(&interrupt.sa_mask);
-  interrupt.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &interrupt, nullptr);
-  // A closed pipe is then an error number of the write, not the end.
-  signal(SIGPIPE, SIG_IGN);
+PosixPieces::PosixPieces(int argc, char** argv, SystemCalls& calls)
+    : posixConsole(StartProcess(), calls),
+      posixProcess(ParametersOf(argc, argv, posixConsole.OutputCharset())),
+      posixFiles(DriveMapFromEnvironment(ProcessEnvironment), ProgramNameOf(argc, argv), calls) {}
 
-  if (argc > 0) {
-    const std::string_view invoked = argv[0];
-    programName_ = invoked.substr(invoked.find_last_of('/') + 1);
-    for (char& c : programName_) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  const bool utf8 = ConsoleCharset() == Charset::kUtf8;
-  for (int i = 1; i < argc; ++i) parameters_.push_back(utf8 ? Utf8ToCp437(argv[i]) : std::string(argv[i]));
-  drives_ = DriveMapFromEnvironment([this](std::string_view name) { return Environment(name); });
-}
+PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls)
+    : PosixPieces(argc, argv, calls), PlatformHost(posixFiles, posixConsole, posixProcess) {}
 
-PosixHost::~PosixHost() {
-  for (auto& [handle, open] : files_) {
-    DropWindow(open);
-    close(open.fd);
-  }
-}
+std::unique_ptr<PlatformHost> MakeHost(int argc, char** argv) { return std::make_unique<PosixHost>(argc, argv); }
 
 // --- Process -------------------------------------------------------------
 
-std::optional<std::string> PosixHost::Environment(std::string_view name) {
-  if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view text = *entry;
-    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') {
-      return std::string(text.substr(name.size() + 1));
-    }
-  }
-  return std::nullopt;
-}
+std::optional<std::string> PosixProcess::Environment(std::string_view name) { return ProcessEnvironment(name); }
 
-std::vector<std::string> PosixHost::Parameters() { return parameters_; }
-
-DateTime PosixHost::Now() {
+DateTime PosixProcess::Now() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -629,9 +861,12 @@ DateTime PosixHost::Now() {
                   local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-// --- Names ---------------------------------------------------------------
+// --- Files and names -----------------------------------------------------
 
-std::optional<HostPath> PosixHost::Translate(std::string_view dosPath) {
+PosixFileSystem::PosixFileSystem(DriveMap drives, std::string programName, SystemCalls& calls)
+    : calls_(calls), programName_(std::move(programName)), drives_(std::move(drives)) {}
+
+std::optional<HostPath> PosixFileSystem::Translate(std::string_view dosPath) {
   if (const std::optional<char> letter = UnmappedDrive(dosPath, drives_)) {
     if (!std::exchange(unmappedTold_[*letter - 'A'], true)) {
       const std::string drive(1, *letter);
@@ -645,53 +880,40 @@ std::optional<HostPath> PosixHost::Translate(std::string_view dosPath) {
   return TranslateDosPath(dosPath, drives_);
 }
 
-std::optional<std::string> PosixHost::HostName(std::string_view dosPath) {
+std::optional<std::string> PosixFileSystem::HostName(std::string_view dosPath) {
   const std::optional<HostPath> path = Translate(dosPath);
   if (!path) return std::nullopt;
   return names_.Resolve(*path);
 }
 
-bool PosixHost::FindFirst(std::string_view dosPath) {
+bool PosixFileSystem::FindFirst(std::string_view dosPath) {
   const std::optional<HostPath> path = Translate(dosPath);
   return path && names_.Find(*path);
 }
 
-std::string PosixHost::FullPath(std::string_view dosPath) { return FullDosPath(dosPath, drives_); }
+std::string PosixFileSystem::FullPath(std::string_view dosPath) { return FullDosPath(dosPath, drives_); }
 
-// --- Files ---------------------------------------------------------------
-
-FileHandle PosixHost::Adopt(int fd) {
-  OpenFile& open = files_[fd];
-  open = OpenFile();
-  open.fd = fd;
-  return fd;
-}
-
-PosixHost::OpenFile* PosixHost::Find(FileHandle file) {
-  const auto found = files_.find(file);
-  return found == files_.end() ? nullptr : &found->second;
-}
-
-DosError PosixHost::Open(std::string_view dosPath, int flags, FileHandle& file, const PrepareOpened& prepare) {
+DosError PosixFileSystem::Open(std::string_view dosPath, int flags, std::unique_ptr<File>& file,
+                               const PrepareOpened& prepare) {
   const std::optional<std::string> name = HostName(dosPath);
   if (!name) return dos_error::kPathNotFound;
   UniqueFd fd;
   struct stat status;
   if (const DosError error = OpenChecked(*name, flags, fd, status)) return error;
+  const bool regular = S_ISREG(status.st_mode);
   if (prepare) {
-    const DosError error = prepare(fd.get(), S_ISREG(status.st_mode), static_cast<std::uint64_t>(status.st_size));
+    const DosError error = prepare(fd.get(), regular, static_cast<std::uint64_t>(status.st_size));
     if (error != dos_error::kNone) return error;
   }
-  file = Adopt(fd.release());
-  files_[file].mappable = S_ISREG(status.st_mode);
+  file = std::make_unique<PosixFile>(calls_, fd.release(), regular);
   return dos_error::kNone;
 }
 
-DosError PosixHost::OpenReadWrite(std::string_view dosPath, FileHandle& file) {
+DosError PosixFileSystem::OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) {
   return Open(dosPath, O_RDWR, file);
 }
 
-DosError PosixHost::Create(std::string_view dosPath, CreateMode mode, FileHandle& file) {
+DosError PosixFileSystem::Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) {
   // Truncated only after the checks, so a read-only file stays whole.
   const int flags = O_WRONLY | O_CREAT | (mode == CreateMode::kExclusive ? O_EXCL : 0);
   return Open(dosPath, flags, file, [mode](int fd, bool regular, std::uint64_t) {
@@ -702,9 +924,11 @@ DosError PosixHost::Create(std::string_view dosPath, CreateMode mode, FileHandle
   });
 }
 
-DosError PosixHost::OpenRead(std::string_view dosPath, FileHandle& file) { return Open(dosPath, O_RDONLY, file); }
+DosError PosixFileSystem::OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) {
+  return Open(dosPath, O_RDONLY, file);
+}
 
-DosError PosixHost::OpenAppend(std::string_view dosPath, FileHandle& file) {
+DosError PosixFileSystem::OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) {
   std::uint64_t end = 0;
   const DosError error = Open(dosPath, O_RDWR | O_APPEND, file, [this, &end](int fd, bool regular, std::uint64_t length) {
     end = length;
@@ -712,189 +936,15 @@ DosError PosixHost::OpenAppend(std::string_view dosPath, FileHandle& file) {
   });
   // Every write lands at the end; the position follows it, so that a line
   // that a full disk cuts short can be taken back.
-  if (error == dos_error::kNone) Find(file)->position = end;
+  if (error == dos_error::kNone) file->Seek(end);
   return error;
-}
-
-DosError PosixHost::Seek(FileHandle file, std::uint64_t position) {
-  OpenFile* open = Find(file);
-  if (open == nullptr) return dos_error::kFileNotOpen;
-  if (position > static_cast<std::uint64_t>(LLONG_MAX)) return DosErrorFromHost(EINVAL, Operation::kOther);
-  open->readAhead.clear();
-  open->readAheadUsed = 0;
-  open->position = position;
-  return dos_error::kNone;
-}
-
-DosError PosixHost::Read(FileHandle file, std::uint8_t* data, std::size_t size, std::size_t& done) {
-  OpenFile* open = Find(file);
-  if (open == nullptr) return dos_error::kFileNotOpen;
-  open->readAhead.clear();
-  open->readAheadUsed = 0;
-  std::size_t got = 0;
-  const int error = ReadFully(calls_, open->fd, data, size, got, static_cast<std::int64_t>(open->position));
-  // After a failure the position stays after the bytes that did arrive; a
-  // read that got nothing moves past the bytes asked for, so no loop
-  // sticks at a record it cannot read.
-  open->position += error != 0 && got == 0 ? size : got;
-  if (error != 0) return DosErrorFromHost(error, Operation::kRead);
-  done = got;
-  return dos_error::kNone;
-}
-
-DosError PosixHost::Write(FileHandle file, const std::uint8_t* data, std::size_t size) {
-  OpenFile* open = Find(file);
-  if (open == nullptr) return dos_error::kFileNotOpen;
-  open->readAhead.clear();
-  open->readAheadUsed = 0;
-  // A file opened for appending takes every write at its end, whatever
-  // the offset says.
-  std::size_t stored = 0;
-  const int error = WriteFully(calls_, open->fd, data, size, stored, static_cast<std::int64_t>(open->position));
-  if (error != 0) return DosErrorFromHost(error, Operation::kWrite);
-  open->position += size;
-  return dos_error::kNone;
-}
-
-void PosixHost::DropWindow(OpenFile& open) {
-  if (open.window != nullptr) calls_.Unmap(open.window, open.windowSize);
-  open.window = nullptr;
-  open.windowSize = 0;
-}
-
-bool PosixHost::StoreMapped(OpenFile& open, std::uint64_t position, const std::uint8_t* data,
-                            const std::uint8_t* replaced, std::size_t size, DosError& error) {
-  const std::uint64_t end = position + size;
-  if (open.window == nullptr || position < open.windowStart || end > open.windowStart + open.windowSize) {
-    DropWindow(open);
-    const std::uint64_t start = position / kWindowSize * kWindowSize;
-    const std::size_t length = static_cast<std::size_t>((end - start + kWindowSize - 1) / kWindowSize * kWindowSize);
-    InstallBusErrorHandler();
-    open.window = calls_.Map(open.fd, length, static_cast<std::int64_t>(start));
-    if (open.window == nullptr) {
-      open.mappable = false;
-      return false;
-    }
-    open.windowStart = start;
-    open.windowSize = length;
-  }
-  std::uint8_t* const target = open.window + (position - open.windowStart);
-  const std::size_t copied = GuardedCopy(target, data, size);
-  error = dos_error::kNone;
-  if (copied == size) return true;
-  // A page of the store faulted: past the file's end the record is gone,
-  // which is no error; inside it the device failed. Either way the bytes
-  // that went in are put back, so no record is left half written.
-  GuardedCopy(target, replaced, copied);
-  struct stat status;
-  const bool gone = fstat(open.fd, &status) == 0 && position + copied >= static_cast<std::uint64_t>(status.st_size);
-  if (!gone) error = dos_error::kDeviceFault;
-  return true;
-}
-
-DosError PosixHost::Store(FileHandle file, std::uint64_t position, const std::uint8_t* data,
-                          const std::uint8_t* replaced, std::size_t size) {
-  OpenFile* open = Find(file);
-  if (open == nullptr) return dos_error::kFileNotOpen;
-  if (position > static_cast<std::uint64_t>(LLONG_MAX) - size) return DosErrorFromHost(EINVAL, Operation::kOther);
-  open->readAhead.clear();
-  open->readAheadUsed = 0;
-  DosError error = dos_error::kNone;
-  if (open->mappable && StoreMapped(*open, position, data, replaced, size, error)) return error;
-  std::size_t stored = 0;
-  const int failure = WriteFully(calls_, open->fd, data, size, stored, static_cast<std::int64_t>(position));
-  if (failure == 0) return dos_error::kNone;
-  // Overwriting bytes just stored takes no new room, so this goes through
-  // where the rest of the write did not.
-  std::size_t restored = 0;
-  if (stored > 0) WriteFully(calls_, open->fd, replaced, stored, restored, static_cast<std::int64_t>(position));
-  return DosErrorFromHost(failure, Operation::kWrite);
-}
-
-DosError PosixHost::AtEnd(FileHandle file, bool& atEnd) {
-  OpenFile* open = Find(file);
-  if (open == nullptr) return dos_error::kFileNotOpen;
-  struct stat status;
-  if (fstat(open->fd, &status) != 0) return DosErrorFromHost(errno, Operation::kOther);
-  atEnd = open->position >= static_cast<std::uint64_t>(status.st_size);
-  return dos_error::kNone;
-}
-
-DosError PosixHost::ReadLine(FileHandle file, std::size_t maxLength, TextLine& line) {
-  OpenFile* open = Find(file);
-  if (open == nullptr) return dos_error::kFileNotOpen;
-  // readAhead[readAheadUsed] is the byte at the position.
-  std::size_t fetched = 0;
-  for (;;) {
-    if (open->readAheadUsed == open->readAhead.size()) {
-      // The caller gets control back after each stretch of a long line.
-      if (fetched >= kLineReadStretch) return dos_error::kNone;
-      open->readAhead.resize(kReadAheadSize);
-      open->readAheadUsed = 0;
-      std::ptrdiff_t n;
-      do {
-        n = calls_.ReadAt(open->fd, open->readAhead.data(), kReadAheadSize, static_cast<std::int64_t>(open->position));
-      } while (n < 0 && errno == EINTR);
-      const int error = errno;
-      open->readAhead.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-      if (n < 0) return DosErrorFromHost(error, Operation::kRead);
-      if (n == 0) break;
-      fetched += static_cast<std::size_t>(n);
-    }
-    const std::size_t lineEnd = open->readAhead.find('\n', open->readAheadUsed);
-    const std::size_t textEnd = lineEnd == std::string::npos ? open->readAhead.size() : lineEnd;
-    const std::size_t available = textEnd - open->readAheadUsed;
-    const std::size_t room = maxLength - std::min(maxLength, line.text.size());
-    line.text.append(open->readAhead, open->readAheadUsed, std::min(available, room));
-    line.cut = line.cut || available > room;
-    const std::size_t next = lineEnd == std::string::npos ? textEnd : lineEnd + 1;
-    open->position += next - open->readAheadUsed;
-    open->readAheadUsed = next;
-    if (lineEnd == std::string::npos) continue;
-    // A CR that was passed over needs no dropping.
-    if (!line.cut && !line.text.empty() && line.text.back() == '\r') line.text.pop_back();
-    line.ended = true;
-    return dos_error::kNone;
-  }
-  // The file ended: a last line without LF still counts as a line.
-  line.ended = true;
-  line.atEnd = line.text.empty() && !line.cut;
-  return dos_error::kNone;
-}
-
-DosError PosixHost::WriteLine(FileHandle file, std::string_view text) {
-  OpenFile* open = Find(file);
-  if (open == nullptr) return dos_error::kFileNotOpen;
-  open->readAhead.clear();
-  open->readAheadUsed = 0;
-  std::string bytes(text);
-  bytes += "\r\n";
-  std::size_t stored = 0;
-  const int error =
-      WriteFully(calls_, open->fd, bytes.data(), bytes.size(), stored, static_cast<std::int64_t>(open->position));
-  if (error != 0) {
-    // A file holds whole lines only: the part of this one that was stored
-    // before the rest failed (disk full) is taken back.
-    TakeBackLine(open->fd, open->position, stored);
-    return DosErrorFromHost(error, Operation::kWrite);
-  }
-  open->position += bytes.size();
-  return dos_error::kNone;
-}
-
-DosError PosixHost::Close(FileHandle file) {
-  const auto found = files_.find(file);
-  if (found == files_.end()) return dos_error::kFileNotOpen;
-  const int fd = found->second.fd;
-  DropWindow(found->second);
-  files_.erase(found);
-  if (close(fd) != 0) return DosErrorFromHost(errno, Operation::kOther);
-  return dos_error::kNone;
 }
 
 // --- Console -------------------------------------------------------------
 
-DosError PosixHost::ConsoleWrite(std::string_view bytes) {
+PosixConsole::PosixConsole(Charset charset, SystemCalls& calls) : charset_(charset), calls_(calls) {}
+
+DosError PosixConsole::Write(std::string_view bytes) {
   std::size_t stored = 0;
   if (const int error = WriteFully(calls_, STDOUT_FILENO, bytes.data(), bytes.size(), stored)) {
     return DosErrorFromHost(error, Operation::kWrite);
@@ -902,9 +952,13 @@ DosError PosixHost::ConsoleWrite(std::string_view bytes) {
   return dos_error::kNone;
 }
 
-bool PosixHost::ConsoleIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+DosError PosixConsole::MoveToRow(int row) { return Write("\x1b[" + std::to_string(row) + ";1H"); }
 
-std::optional<int> PosixHost::QueryCursorRow() {
+DosError PosixConsole::ClearToEndOfLine() { return Write("\x1b[K"); }
+
+bool PosixConsole::IsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+std::optional<int> PosixConsole::QueryCursorRow() {
   // The controlling terminal, never the standard input, so that piped
   // input is not eaten by the question.
   const UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
@@ -920,11 +974,7 @@ std::optional<int> PosixHost::QueryCursorRow() {
   return row;
 }
 
-Charset PosixHost::ConsoleCharset() {
-  return CharsetFromLocale([this](std::string_view name) { return Environment(name); });
-}
-
-DosError PosixHost::ReadKey(std::uint8_t& key) {
+DosError PosixConsole::ReadKey(std::uint8_t& key) {
   const bool terminal = isatty(STDIN_FILENO) == 1;
   std::optional<TerminalMode> raw;
   // Raw: Ctrl-C comes as the byte 3 (ISIG off), Enter as 13 (ICRNL off),
@@ -958,7 +1008,7 @@ DosError PosixHost::ReadKey(std::uint8_t& key) {
   }
 }
 
-bool PosixHost::TakeBreak() {
+bool PosixConsole::TakeBreak() {
   const bool pending = breakPending != 0;
   breakPending = 0;
   return pending;

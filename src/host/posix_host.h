@@ -6,8 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/dos_path.h"
 #include "host/host.h"
@@ -46,70 +50,25 @@ enum class Operation { kRead, kWrite, kOther };
 /// such file" into "path not found".
 DosError DosErrorFromHost(int hostError, Operation operation, bool directoryMissing = false);
 
-class PosixHost : public Host {
+/// Files and names on Linux: DOS paths through a drive map with case-blind
+/// names. The drive map and the current directory are handed in once,
+/// where the host is made: nothing in the programs changes either.
+class PosixFileSystem : public FileSystem {
  public:
-  /// First opens each closed standard descriptor on /dev/null, then takes
-  /// the command line, installs the Ctrl-C handler and ignores SIGPIPE.
-  /// The drive map and the current directory are worked out here, once for
-  /// the run: nothing in the programs changes either. The rest of the
-  /// environment is read where it is used.
-  PosixHost(int argc, char** argv, SystemCalls& calls = RealSystemCalls());
-  PosixHost(const PosixHost&) = delete;
-  PosixHost& operator=(const PosixHost&) = delete;
-  ~PosixHost() override;
-
-  std::optional<std::string> Environment(std::string_view name) override;
-  std::vector<std::string> Parameters() override;
-  DateTime Now() override;
+  /// programName goes in front of the hints on standard error.
+  PosixFileSystem(DriveMap drives, std::string programName, SystemCalls& calls = RealSystemCalls());
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   bool FindFirst(std::string_view dosPath) override;
   std::string FullPath(std::string_view dosPath) override;
 
-  DosError OpenReadWrite(std::string_view dosPath, FileHandle& file) override;
-  DosError Create(std::string_view dosPath, CreateMode mode, FileHandle& file) override;
-  DosError OpenRead(std::string_view dosPath, FileHandle& file) override;
-  DosError OpenAppend(std::string_view dosPath, FileHandle& file) override;
-  DosError Seek(FileHandle file, std::uint64_t position) override;
-  DosError Read(FileHandle file, std::uint8_t* data, std::size_t size, std::size_t& done) override;
-  DosError Write(FileHandle file, const std::uint8_t* data, std::size_t size) override;
-  DosError Store(FileHandle file, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                 std::size_t size) override;
-  DosError AtEnd(FileHandle file, bool& atEnd) override;
-  DosError ReadLine(FileHandle file, std::size_t maxLength, TextLine& line) override;
-  DosError WriteLine(FileHandle file, std::string_view text) override;
-  DosError Close(FileHandle file) override;
-
-  DosError ConsoleWrite(std::string_view bytes) override;
-  bool ConsoleIsTerminal() override;
-  std::optional<int> QueryCursorRow() override;
-  Charset ConsoleCharset() override;
-  DosError ReadKey(std::uint8_t& key) override;
-  bool TakeBreak() override;
+  DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) override;
+  DosError Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) override;
+  DosError OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) override;
+  DosError OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) override;
 
  private:
-  /// An open file: its descriptor, the position the caller has reached
-  /// (every transfer is made at it, so a seek costs no system call; for a
-  /// file opened for appending, its end as far as this handle knows), and
-  /// the bytes that ReadLine fetched ahead of it.
-  struct OpenFile {
-    int fd = -1;
-    std::uint64_t position = 0;
-    std::string readAhead;
-    std::size_t readAheadUsed = 0;
-    /// Stores go through a shared mapping of a window of the file, which
-    /// cannot make the file longer; a file that cannot be mapped (not a
-    /// regular one) is written with pwrite.
-    bool mappable = false;
-    std::uint8_t* window = nullptr;
-    std::uint64_t windowStart = 0;
-    std::size_t windowSize = 0;
-  };
-
-  /// Stores through the file's mapping; false when it cannot be mapped.
-  bool StoreMapped(OpenFile& open, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                   std::size_t size, DosError& error);
-  void DropWindow(OpenFile& open);
-
   /// The DOS path laid onto the host; nothing when it names no file. The
   /// first use of each drive without a mapping is told on standard error.
   std::optional<HostPath> Translate(std::string_view dosPath);
@@ -120,22 +79,73 @@ class PosixHost : public Host {
   /// whether it is a regular file, and its length.
   using PrepareOpened = std::function<DosError(int fd, bool regular, std::uint64_t length)>;
   /// Opens a DOS path with the host's open flags, the DOS way (see
-  /// OpenChecked), and hands out the file.
-  DosError Open(std::string_view dosPath, int flags, FileHandle& file, const PrepareOpened& prepare = nullptr);
-  FileHandle Adopt(int fd);
-  OpenFile* Find(FileHandle file);
+  /// OpenChecked), and hands out the file positioned at start.
+  DosError Open(std::string_view dosPath, int flags, std::unique_ptr<File>& file,
+                const PrepareOpened& prepare = nullptr);
 
   SystemCalls& calls_;
-  /// The base name of argv[0] in lower case, for messages on standard error.
   std::string programName_;
-  std::vector<std::string> parameters_;
   DriveMap drives_;
   NameIndex names_;
   /// The drives without a mapping that were already told, by letter - 'A'.
   std::array<bool, 26> unmappedTold_{};
-  std::map<FileHandle, OpenFile> files_;
+};
+
+/// The terminal (or whatever the standard descriptors are) as the console.
+class PosixConsole : public ConsoleDevice {
+ public:
+  explicit PosixConsole(Charset charset, SystemCalls& calls = RealSystemCalls());
+
+  DosError Write(std::string_view bytes) override;
+  bool IsTerminal() override;
+  std::optional<int> QueryCursorRow() override;
+  /// ANSI sequences, each written as one piece.
+  DosError MoveToRow(int row) override;
+  DosError ClearToEndOfLine() override;
+  Charset OutputCharset() override { return charset_; }
+  DosError ReadKey(std::uint8_t& key) override;
+  bool TakeBreak() override;
+
+ private:
+  Charset charset_;
+  SystemCalls& calls_;
   /// A cursor query went unanswered; its report may yet arrive as input.
   bool cursorReportOwed_ = false;
+};
+
+/// The process's own environment and the local clock; the parameters as
+/// handed in.
+class PosixProcess : public Process {
+ public:
+  explicit PosixProcess(std::vector<std::string> parameters) : parameters_(std::move(parameters)) {}
+
+  std::optional<std::string> Environment(std::string_view name) override;
+  std::vector<std::string> Parameters() override { return parameters_; }
+  DateTime Now() override;
+
+ private:
+  std::vector<std::string> parameters_;
+};
+
+/// The pieces of the Linux host, made from the command line, the
+/// environment and the current directory.
+struct PosixPieces {
+  PosixPieces(int argc, char** argv, SystemCalls& calls);
+
+  PosixConsole posixConsole;
+  PosixProcess posixProcess;
+  PosixFileSystem posixFiles;
+};
+
+/// The host of a program on Linux, as MakeHost makes it first in main: it
+/// opens each closed standard descriptor on /dev/null, installs the Ctrl-C
+/// handler, ignores SIGPIPE, then takes the command line, the locale's
+/// character set, the drive map (DOSDRIVE_A .. DOSDRIVE_Z) and the current
+/// directory, once for the run. The rest of the environment is read where
+/// it is used.
+class PosixHost : private PosixPieces, public PlatformHost {
+ public:
+  PosixHost(int argc, char** argv, SystemCalls& calls = RealSystemCalls());
 };
 
 }  // namespace host

@@ -15,7 +15,7 @@ Place Place::Of(const std::source_location& where) {
   return Place{static_cast<std::uint16_t>(hash ^ (hash >> 16)), static_cast<std::uint16_t>(where.line())};
 }
 
-Runtime::Runtime(Host& host) : host_(host), console_(host, *this) {}
+Runtime::Runtime(Host& host) : host_(host), console_(host.console, *this) {}
 
 DosError Runtime::IoResult() {
   DosError error = pending_;
@@ -25,8 +25,15 @@ DosError Runtime::IoResult() {
 
 void Runtime::Check(DosError error, OnFailure onFailure, const std::source_location& where) {
   if (error == dos_error::kNone) return;
-  if (onFailure == OnFailure::kStop) StopOnFailure(error, where);
-  pending_ = error;
+  switch (onFailure) {
+    case OnFailure::kStop:
+      StopOnFailure(error, where);
+    case OnFailure::kTolerate:
+      pending_ = error;
+      return;
+    case OnFailure::kIgnore:
+      return;
+  }
 }
 
 void Runtime::StopOnFailure(DosError error, const std::source_location& where) {

@@ -12,12 +12,6 @@
 
 namespace host {
 
-/// What a file operation does when it fails.
-enum class OnFailure {
-  kStop,      ///< write the runtime error report and end with the error number
-  kTolerate,  ///< leave the error pending for the next IoResult()
-};
-
 /// Thrown to end the program; caught only by RunProgram.
 struct ProgramExit {
   int code;
@@ -36,13 +30,14 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  Host& host() { return host_; }
+  FileSystem& files() { return host_.files; }
+  Process& process() { return host_.process; }
   Console& console() { return console_; }
 
   /// Reads and clears the pending error of tolerant operations.
   DosError IoResult();
 
-  /// Applies the failure rule to the outcome of one file operation.
+  /// Applies the failure rule to the outcome of one operation.
   void Check(DosError error, OnFailure onFailure, const std::source_location& where);
 
   /// Writes "Runtime error NNN at SSSS:OOOO." on a line of its own and
@@ -53,7 +48,7 @@ class Runtime {
   [[noreturn]] static void Exit(int code);
 
  private:
-  Host& host_;
+  Host host_;
   Console console_;
   DosError pending_ = dos_error::kNone;
 };

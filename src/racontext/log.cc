@@ -43,7 +43,7 @@ Text<> DashedDateLine(const Context& context, const host::DateTime& now) {
 void ResolveLog(host::Runtime& runtime, Context& context, const host::DateTime& now) {
   const std::string name = context.ConfigRecord.LogFileName();
   if (radata::FileExists(runtime, name)) {
-    context.LogFilePath = runtime.host().FullPath(name);
+    context.LogFilePath = runtime.files().FullPath(name);
     return;
   }
   // An absolute name ("C:\RA\RA.LOG", "\LOGS\RA.LOG") is where the log
@@ -63,7 +63,7 @@ void ResolveLog(host::Runtime& runtime, Context& context, const host::DateTime& 
 }  // namespace
 
 void WriteLog(host::Runtime& runtime, Context& context, std::string_view message) {
-  const host::DateTime now = runtime.host().Now();
+  const host::DateTime now = runtime.process().Now();
   if (context.LogFilePath.empty()) ResolveLog(runtime, context, now);
 
   host::TextFile log(runtime);

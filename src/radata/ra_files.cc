@@ -7,9 +7,9 @@ namespace radata {
 
 using host::OnFailure;
 
-std::string RaVariable(host::Runtime& runtime) { return runtime.host().Environment("RA").value_or(""); }
+std::string RaVariable(host::Runtime& runtime) { return runtime.process().Environment("RA").value_or(""); }
 
-bool FileExists(host::Runtime& runtime, std::string_view path) { return runtime.host().FindFirst(path); }
+bool FileExists(host::Runtime& runtime, std::string_view path) { return runtime.files().FindFirst(path); }
 
 bool ReadSucceeded(host::Runtime& runtime, host::RecordFile& file, std::span<std::uint8_t> record) {
   file.Read(record, OnFailure::kTolerate);
@@ -64,7 +64,7 @@ std::string AreaNumberText(std::uint16_t area) { return std::to_string(area); }
 
 std::vector<Text<>> ProgramParameters(host::Runtime& runtime) {
   std::vector<Text<>> parameters;
-  for (const std::string& parameter : runtime.host().Parameters()) parameters.emplace_back(parameter);
+  for (const std::string& parameter : runtime.process().Parameters()) parameters.emplace_back(parameter);
   return parameters;
 }
 

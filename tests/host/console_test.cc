@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/forwarding_host.h"
 #include "host/posix_host.h"
 #include "host/runtime.h"
+#include "testing/captured_console.h"
 
 namespace host {
 namespace {
@@ -20,26 +20,21 @@ char* kNoParameters[] = {kProgramName, nullptr};
 /// What the console writes to, as the test chooses it.
 enum class Output { kPipe, kScreen, kSilentTerminal };
 
-/// The real host with the console's output captured and its kind chosen.
-class ConsoleHost : public ForwardingHost {
+/// A captured console of the kind the test chooses.
+class ChosenConsole : public doubles::CapturedConsole {
  public:
-  ConsoleHost(Host& inner, Output output, Charset charset)
-      : ForwardingHost(inner), output_(output), charset_(charset) {}
+  ChosenConsole(Output output, Charset charset) : output_(output), charset_(charset) {}
 
-  DosError ConsoleWrite(std::string_view bytes) override {
-    written += bytes;
-    return dos_error::kNone;
-  }
-  bool ConsoleIsTerminal() override { return output_ != Output::kPipe; }
+  bool IsTerminal() override { return output_ != Output::kPipe; }
   /// Only a screen answers; a silent terminal is a slow link or one that
   /// is not the controlling terminal.
   std::optional<int> QueryCursorRow() override {
+    ++queries;
     return output_ == Output::kScreen ? std::optional<int>(1) : std::nullopt;
   }
-  Charset ConsoleCharset() override { return charset_; }
-  bool TakeBreak() override { return false; }
+  Charset OutputCharset() override { return charset_; }
 
-  std::string written;
+  int queries = 0;
 
  private:
   Output output_;
@@ -64,10 +59,11 @@ class ConsoleRender : public ::testing::TestWithParam<RenderCase> {};
 TEST_P(ConsoleRender, NoByteOfATextIsAControlCodeToATerminal) {
   const RenderCase& c = GetParam();
   PosixHost real(1, kNoParameters);
-  ConsoleHost host(real, c.output, c.charset);
+  ChosenConsole console(c.output, c.charset);
+  Host host{real.files, console, real.process};
   Runtime runtime(host);
   runtime.console().WriteLine(kName);
-  EXPECT_EQ(host.written, c.shown);
+  EXPECT_EQ(console.output, c.shown);
 }
 
 /// kName on a terminal outside UTF-8: every control byte, C1 included, a
@@ -86,6 +82,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"Utf8StreamModeOnATerminalGetsGlyphs", Output::kSilentTerminal, Charset::kUtf8,
                                  kGlyphs}),
     [](const ::testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
+
+TEST(ConsoleMode, ScreenModeAsksNothingAndSettleModeAsksOnce) {
+  for (const Output output : {Output::kPipe, Output::kScreen, Output::kSilentTerminal}) {
+    PosixHost real(1, kNoParameters);
+    ChosenConsole console(output, Charset::kBytes);
+    Host host{real.files, console, real.process};
+    Runtime runtime(host);
+    EXPECT_FALSE(runtime.console().ScreenMode());
+    EXPECT_EQ(console.queries, 0);
+    runtime.console().SettleMode();
+    runtime.console().SettleMode();
+    EXPECT_EQ(runtime.console().ScreenMode(), output == Output::kScreen);
+    // A pipe is never asked; a terminal once.
+    EXPECT_EQ(console.queries, output == Output::kPipe ? 0 : 1);
+    EXPECT_EQ(console.output, "");
+  }
+}
 
 }  // namespace
 }  // namespace host

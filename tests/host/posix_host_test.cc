@@ -22,6 +22,7 @@
 #include <csignal>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -144,27 +145,27 @@ class PosixHostTest : public ::testing::Test {
   }
 
   /// The whole file read through the host from the position.
-  std::string ReadRest(Host& host, FileHandle file) {
+  std::string ReadRest(File& file) {
     std::string all;
     for (;;) {
       std::uint8_t buffer[7];
       std::size_t done = 0;
-      EXPECT_EQ(host.Read(file, buffer, sizeof buffer, done), dos_error::kNone);
+      EXPECT_EQ(file.Read(buffer, sizeof buffer, done), dos_error::kNone);
       all.append(reinterpret_cast<const char*>(buffer), done);
       if (done < sizeof buffer) return all;
     }
   }
 
-  DosError WriteText(Host& host, FileHandle file, std::string_view text) {
-    return host.Write(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  DosError WriteText(File& file, std::string_view text) {
+    return file.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   }
 
   /// Reads one whole line through the host, in as many calls as it takes.
-  static DosError ReadWholeLine(Host& host, FileHandle file, TextLine& line,
+  static DosError ReadWholeLine(File& file, TextLine& line,
                                 std::size_t maxLength = std::string::npos) {
     line = TextLine();
     DosError error = dos_error::kNone;
-    while (error == dos_error::kNone && !line.ended) error = host.ReadLine(file, maxLength, line);
+    while (error == dos_error::kNone && !line.ended) error = file.ReadLine(maxLength, line);
     return error;
   }
 
@@ -200,13 +201,13 @@ TEST(DosErrorFromHost, Table) {
 
 enum class Opener { kReadWrite, kRead, kAppend, kCreate, kCreateNew };
 
-DosError OpenWith(Host& host, Opener opener, const std::string& dosPath, FileHandle& file) {
+DosError OpenWith(FileSystem& files, Opener opener, const std::string& dosPath, std::unique_ptr<File>& file) {
   switch (opener) {
-    case Opener::kReadWrite: return host.OpenReadWrite(dosPath, file);
-    case Opener::kRead: return host.OpenRead(dosPath, file);
-    case Opener::kAppend: return host.OpenAppend(dosPath, file);
-    case Opener::kCreate: return host.Create(dosPath, CreateMode::kTruncate, file);
-    case Opener::kCreateNew: return host.Create(dosPath, CreateMode::kExclusive, file);
+    case Opener::kReadWrite: return files.OpenReadWrite(dosPath, file);
+    case Opener::kRead: return files.OpenRead(dosPath, file);
+    case Opener::kAppend: return files.OpenAppend(dosPath, file);
+    case Opener::kCreate: return files.Create(dosPath, CreateMode::kTruncate, file);
+    case Opener::kCreateNew: return files.Create(dosPath, CreateMode::kExclusive, file);
   }
   return -1;
 }
@@ -254,13 +255,13 @@ TEST_F(PosixHostTest, OpenResults) {
       {"fresh.dat", Opener::kCreateNew, 0},
   };
   for (const auto& c : cases) {
-    FileHandle file = kNoFile;
-    const DosError error = OpenWith(host(), c.opener, c.dosPath, file);
+    std::unique_ptr<File> file;
+    const DosError error = OpenWith(host().files, c.opener, c.dosPath, file);
     EXPECT_EQ(error, c.expected) << c.dosPath << " opener " << static_cast<int>(c.opener);
     if (error == dos_error::kNone) {
-      EXPECT_EQ(host().Close(file), dos_error::kNone);
+      EXPECT_EQ(file->Close(), dos_error::kNone);
     } else {
-      EXPECT_EQ(file, kNoFile) << c.dosPath;
+      EXPECT_EQ(file, nullptr) << c.dosPath;
     }
   }
   EXPECT_EQ(ReadFileText(dir_ / "ro.dat"), "read-only");
@@ -336,23 +337,23 @@ TEST_F(PosixHostTest, OpensNeverWait) {
                                                    {Opener::kCreate, c.create},
                                                    {Opener::kCreateNew, dos_error::kFileExists}};
     for (const auto& [opener, expected] : openers) {
-      FileHandle file = kNoFile;
-      EXPECT_EQ(OpenWith(host(), opener, c.dosPath, file), expected)
+      std::unique_ptr<File> file;
+      EXPECT_EQ(OpenWith(host().files, opener, c.dosPath, file), expected)
           << c.dosPath << " opener " << static_cast<int>(opener);
-      if (file != kNoFile) {
-        EXPECT_EQ(host().Close(file), dos_error::kNone);
+      if (file != nullptr) {
+        EXPECT_EQ(file->Close(), dos_error::kNone);
       }
     }
   }
   EXPECT_FALSE(partner.SteppedIn());  // no open waited for the FIFO's other end
   EXPECT_EQ(pty.Drain(50ms), "");     // nothing reached the terminal
 
-  FileHandle file = kNoFile;
-  ASSERT_EQ(host().OpenRead("null.def", file), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(host().files.OpenRead("null.def", file), dos_error::kNone);
   TextLine line;
-  EXPECT_EQ(ReadWholeLine(host(), file, line), dos_error::kNone);
+  EXPECT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
   EXPECT_TRUE(line.atEnd);
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
 /// Runs body in a child process and returns its exit code (-1 when a
@@ -370,8 +371,8 @@ TEST(TerminalInPlaceOfAFile, DoesNotBecomeTheControllingTerminal) {
   const int code = InChild([&] {
     setsid();  // a session without a controlling terminal, which an open could give it
     PosixHost host(1, kNoParameters);
-    FileHandle file = kNoFile;
-    if (host.OpenRead(pty.slaveName, file) != dos_error::kAccessDenied) return 1;
+    std::unique_ptr<File> file;
+    if (host.files.OpenRead(pty.slaveName, file) != dos_error::kAccessDenied) return 1;
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
     return tty < 0 ? 0 : 2;
   });
@@ -400,8 +401,8 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullForReading) {
         }
       }
       // A file the program opens never takes the place of one of them.
-      FileHandle file = kNoFile;
-      if (host.Create(dir / "board.dat", CreateMode::kTruncate, file) != dos_error::kNone) return 40;
+      std::unique_ptr<File> file;
+      if (host.files.Create(dir / "board.dat", CreateMode::kTruncate, file) != dos_error::kNone) return 40;
       struct stat created;
       if (stat((dir / "board.dat").c_str(), &created) != 0) return 41;
       for (int fd = 0; fd < 3; ++fd) {
@@ -411,7 +412,7 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullForReading) {
       // The console write to a standard output that was closed fails as on
       // a closed descriptor.
       const bool outputClosed = std::find(closed.begin(), closed.end(), 1) != closed.end();
-      if (outputClosed && host.ConsoleWrite("text") != dos_error::kGeneralFailure) return 60;
+      if (outputClosed && host.console.Write("text") != dos_error::kGeneralFailure) return 60;
       return 0;
     });
     EXPECT_EQ(code, 0) << "closed " << ::testing::PrintToString(closed);
@@ -422,16 +423,16 @@ TEST_F(PosixHostTest, DrivesAndCaseBlindNames) {
   WriteFileBytes(dir_ / "bbs/RA/CONFIG.RA", "config");
   WriteFileBytes(dir_ / "bbs/RA/hdr/FDB1.HDR", "header");
   MapDrive('D', dir_ / "bbs");
-  FileHandle file = kNoFile;
-  ASSERT_EQ(host().OpenRead("d:\\ra\\config.ra", file), dos_error::kNone);
-  EXPECT_EQ(ReadRest(host(), file), "config");
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
-  ASSERT_EQ(host().OpenReadWrite("D:/Ra//HDR\\fdb1.hdr", file), dos_error::kNone);
-  EXPECT_EQ(ReadRest(host(), file), "header");
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(host().files.OpenRead("d:\\ra\\config.ra", file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(*file), "config");
+  EXPECT_EQ(file->Close(), dos_error::kNone);
+  ASSERT_EQ(host().files.OpenReadWrite("D:/Ra//HDR\\fdb1.hdr", file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(*file), "header");
+  EXPECT_EQ(file->Close(), dos_error::kNone);
   // A host path works as well, its components still matched case-blind.
-  ASSERT_EQ(host().OpenRead(dir_.path() + "\\BBS\\ra\\Config.Ra", file), dos_error::kNone);
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  ASSERT_EQ(host().files.OpenRead(dir_.path() + "\\BBS\\ra\\Config.Ra", file), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 
   const struct {
     std::string dosPath;
@@ -441,7 +442,7 @@ TEST_F(PosixHostTest, DrivesAndCaseBlindNames) {
       {"D:\\RA\\HDR", true},       {"D:\\RA\\HDR\\*.BAK", false}, {"D:\\RA\\FILES.RA", false},
       {"E:\\RA\\CONFIG.RA", false}, {"D:\\NONE\\*.*", false},    {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(host().FindFirst(c.dosPath), c.found) << c.dosPath;
+  for (const auto& c : cases) EXPECT_EQ(host().files.FindFirst(c.dosPath), c.found) << c.dosPath;
 }
 
 TEST_F(PosixHostTest, LongPathsAreNotCut) {
@@ -450,11 +451,11 @@ TEST_F(PosixHostTest, LongPathsAreNotCut) {
   MapDrive('D', dir_.path());
   const std::string dosPath = "D:\\" + directory + "\\" + directory + "\\fdb1.hdr";
   ASSERT_GT(dosPath.size(), 180u);
-  EXPECT_TRUE(host().FindFirst(dosPath));
-  FileHandle file = kNoFile;
-  ASSERT_EQ(host().OpenReadWrite(dosPath, file), dos_error::kNone);
-  EXPECT_EQ(ReadRest(host(), file), "header");
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  EXPECT_TRUE(host().files.FindFirst(dosPath));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(host().files.OpenReadWrite(dosPath, file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(*file), "header");
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
 TEST_F(PosixHostTest, ALostCurrentDirectoryNamesNoFile) {
@@ -464,17 +465,17 @@ TEST_F(PosixHostTest, ALostCurrentDirectoryNamesNoFile) {
   EnterDirectory(dir_ / "bbs/gone");
   ASSERT_EQ(rmdir((dir_ / "bbs/gone").c_str()), 0);
   // Names the host's root would hold, were relative names read from there.
-  FileHandle file = kNoFile;
-  EXPECT_EQ(host().OpenRead("etc\\passwd", file), dos_error::kPathNotFound);
-  EXPECT_EQ(host().OpenRead("\\etc\\passwd", file), dos_error::kPathNotFound);
-  EXPECT_EQ(host().OpenRead("D:RA\\CONFIG.RA", file), dos_error::kPathNotFound);
-  EXPECT_EQ(file, kNoFile);
-  EXPECT_FALSE(host().FindFirst("etc"));
-  EXPECT_FALSE(host().FindFirst("\\etc"));
-  EXPECT_EQ(host().FullPath("ra.log"), "ra.log");
+  std::unique_ptr<File> file;
+  EXPECT_EQ(host().files.OpenRead("etc\\passwd", file), dos_error::kPathNotFound);
+  EXPECT_EQ(host().files.OpenRead("\\etc\\passwd", file), dos_error::kPathNotFound);
+  EXPECT_EQ(host().files.OpenRead("D:RA\\CONFIG.RA", file), dos_error::kPathNotFound);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_FALSE(host().files.FindFirst("etc"));
+  EXPECT_FALSE(host().files.FindFirst("\\etc"));
+  EXPECT_EQ(host().files.FullPath("ra.log"), "ra.log");
   // Paths from a root still work.
-  EXPECT_TRUE(host().FindFirst("D:\\RA\\CONFIG.RA"));
-  EXPECT_TRUE(host().FindFirst(dir_ / "bbs/RA/config.ra"));
+  EXPECT_TRUE(host().files.FindFirst("D:\\RA\\CONFIG.RA"));
+  EXPECT_TRUE(host().files.FindFirst(dir_ / "bbs/RA/config.ra"));
 }
 
 TEST_F(PosixHostTest, EachUnmappedDriveIsNamedOnceOnStandardError) {
@@ -486,13 +487,13 @@ TEST_F(PosixHostTest, EachUnmappedDriveIsNamedOnceOnStandardError) {
   ASSERT_EQ(pipe(ends), 0);
   {
     const Redirect errors(STDERR_FILENO, ends[1]);
-    FileHandle file = kNoFile;
-    EXPECT_EQ(host.OpenRead("Q:\\RA\\CONFIG.RA", file), dos_error::kPathNotFound);
-    EXPECT_FALSE(host.FindFirst("q:files.ra"));
-    EXPECT_EQ(host.Create("R:\\BBSDIAG.TXT", CreateMode::kTruncate, file), dos_error::kPathNotFound);
-    EXPECT_FALSE(host.FindFirst("D:\\none"));
-    EXPECT_EQ(host.OpenAppend("R:RA.LOG", file), dos_error::kPathNotFound);
-    EXPECT_FALSE(host.FindFirst("Q:\\HDR\\FDB1.HDR"));
+    std::unique_ptr<File> file;
+    EXPECT_EQ(host.files.OpenRead("Q:\\RA\\CONFIG.RA", file), dos_error::kPathNotFound);
+    EXPECT_FALSE(host.files.FindFirst("q:files.ra"));
+    EXPECT_EQ(host.files.Create("R:\\BBSDIAG.TXT", CreateMode::kTruncate, file), dos_error::kPathNotFound);
+    EXPECT_FALSE(host.files.FindFirst("D:\\none"));
+    EXPECT_EQ(host.files.OpenAppend("R:RA.LOG", file), dos_error::kPathNotFound);
+    EXPECT_FALSE(host.files.FindFirst("Q:\\HDR\\FDB1.HDR"));
   }
   close(ends[1]);
   std::string written;
@@ -511,27 +512,49 @@ TEST_F(PosixHostTest, CurrentDriveThroughALink) {
   MapDrive('D', dir_ / "drive-d");
   EnterDirectory(dir_ / "bbs/work");
 
-  EXPECT_EQ(host().FullPath("log.txt"), "D:\\work\\log.txt");
-  EXPECT_EQ(host().FullPath("D:..\\log.txt"), "D:\\log.txt");
-  EXPECT_EQ(host().FullPath("\\RA\\LOG.TXT"), "\\RA\\LOG.TXT");
-  EXPECT_TRUE(host().FindFirst("\\ra\\config.ra"));
-  EXPECT_TRUE(host().FindFirst("D:LOCAL.TXT"));
-  EXPECT_TRUE(host().FindFirst("LOCAL.TXT"));
+  EXPECT_EQ(host().files.FullPath("log.txt"), "D:\\work\\log.txt");
+  EXPECT_EQ(host().files.FullPath("D:..\\log.txt"), "D:\\log.txt");
+  EXPECT_EQ(host().files.FullPath("\\RA\\LOG.TXT"), "\\RA\\LOG.TXT");
+  EXPECT_TRUE(host().files.FindFirst("\\ra\\config.ra"));
+  EXPECT_TRUE(host().files.FindFirst("D:LOCAL.TXT"));
+  EXPECT_TRUE(host().files.FindFirst("LOCAL.TXT"));
 
   MapDrive('D', dir_ / "elsewhere");
   char work[PATH_MAX];
   ASSERT_NE(realpath((dir_ / "bbs/work").c_str(), work), nullptr);
-  EXPECT_EQ(host().FullPath("log.txt"), std::string(work) + "/log.txt");
+  EXPECT_EQ(host().files.FullPath("log.txt"), std::string(work) + "/log.txt");
+}
+
+TEST_F(PosixHostTest, AFileSystemUsesTheDrivesAndDirectoryItIsGiven) {
+  WriteFileBytes(dir_ / "bbs/RA/CONFIG.RA", "config");
+  WriteFileBytes(dir_ / "bbs/WORK/LOCAL.TXT", "local");
+  WriteFileBytes(dir_ / "LOCAL.TXT", "the process's own directory");
+  // The process maps drive D: elsewhere; the map handed in wins.
+  MapDrive('D', dir_ / "elsewhere");
+  DriveMap drives;
+  drives.roots['D' - 'A'] = std::filesystem::canonical(dir_ / "bbs").string();
+  drives.currentDirectory = drives.roots['D' - 'A'] + "/WORK";
+  PosixFileSystem files(drives, "host_tests");
+
+  EXPECT_EQ(files.FullPath("log.txt"), "D:\\WORK\\log.txt");
+  EXPECT_TRUE(files.FindFirst("D:\\RA\\config.ra"));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.OpenRead("local.txt", file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(*file), "local");
+  EXPECT_EQ(file->Close(), dos_error::kNone);
+  ASSERT_EQ(files.OpenRead("\\RA\\CONFIG.RA", file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(*file), "config");
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
 TEST_F(PosixHostTest, CreateTruncatesTheCaseBlindMatch) {
   WriteFileBytes(dir_ / "LOG.TXT", "old contents");
-  FileHandle file = kNoFile;
-  ASSERT_EQ(host().Create("log.txt", CreateMode::kTruncate, file), dos_error::kNone);
-  EXPECT_EQ(host().WriteLine(file, "new"), dos_error::kNone);
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
-  ASSERT_EQ(host().Create("New.Txt", CreateMode::kTruncate, file), dos_error::kNone);
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(host().files.Create("log.txt", CreateMode::kTruncate, file), dos_error::kNone);
+  EXPECT_EQ(file->WriteLine("new"), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
+  ASSERT_EQ(host().files.Create("New.Txt", CreateMode::kTruncate, file), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
   EXPECT_EQ(support::Snapshot(dir_.path()),
             (support::Tree{{"LOG.TXT", support::TreeEntry::File("new\r\n")},
                            {"New.Txt", support::TreeEntry::File("")}}));
@@ -539,12 +562,12 @@ TEST_F(PosixHostTest, CreateTruncatesTheCaseBlindMatch) {
 
 TEST_F(PosixHostTest, CreateExclusiveLeavesAnExistingFileAlone) {
   WriteFileBytes(dir_ / "LOG.TXT", "old contents");
-  FileHandle file = kNoFile;
-  EXPECT_EQ(host().Create("log.txt", CreateMode::kExclusive, file), dos_error::kFileExists);
+  std::unique_ptr<File> file;
+  EXPECT_EQ(host().files.Create("log.txt", CreateMode::kExclusive, file), dos_error::kFileExists);
   EXPECT_EQ(ReadFileText(dir_ / "LOG.TXT"), "old contents");
-  ASSERT_EQ(host().Create("other.txt", CreateMode::kExclusive, file), dos_error::kNone);
-  EXPECT_EQ(host().WriteLine(file, "first"), dos_error::kNone);
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  ASSERT_EQ(host().files.Create("other.txt", CreateMode::kExclusive, file), dos_error::kNone);
+  EXPECT_EQ(file->WriteLine("first"), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "other.txt"), "first\r\n");
 }
 
@@ -565,10 +588,10 @@ TEST_F(PosixHostTest, AppendCutsAnEndOfFileMarkNearTheEnd) {
   };
   for (const auto& c : cases) {
     WriteFileBytes(dir_ / "ra.log", c.before);
-    FileHandle file = kNoFile;
-    ASSERT_EQ(host().OpenAppend("RA.LOG", file), dos_error::kNone);
-    EXPECT_EQ(host().WriteLine(file, "X"), dos_error::kNone);
-    EXPECT_EQ(host().Close(file), dos_error::kNone);
+    std::unique_ptr<File> file;
+    ASSERT_EQ(host().files.OpenAppend("RA.LOG", file), dos_error::kNone);
+    EXPECT_EQ(file->WriteLine("X"), dos_error::kNone);
+    EXPECT_EQ(file->Close(), dos_error::kNone);
     EXPECT_EQ(ReadFileText(dir_ / "ra.log"), c.after) << c.before.size();
   }
 }
@@ -589,12 +612,12 @@ TEST_F(PosixHostTest, ReadLine) {
   };
   for (const auto& c : cases) {
     WriteFileBytes(dir_ / "text.txt", c.contents);
-    FileHandle file = kNoFile;
-    ASSERT_EQ(host().OpenRead("TEXT.TXT", file), dos_error::kNone);
+    std::unique_ptr<File> file;
+    ASSERT_EQ(host().files.OpenRead("TEXT.TXT", file), dos_error::kNone);
     std::vector<std::string> lines;
     for (;;) {
       TextLine line;
-      ASSERT_EQ(ReadWholeLine(host(), file, line), dos_error::kNone);
+      ASSERT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
       if (line.atEnd) {
         EXPECT_EQ(line.text, "");
         break;
@@ -605,9 +628,9 @@ TEST_F(PosixHostTest, ReadLine) {
     EXPECT_EQ(lines, c.lines) << c.contents.substr(0, 30);
     // Past the end it stays at the end.
     TextLine line;
-    EXPECT_EQ(ReadWholeLine(host(), file, line), dos_error::kNone);
+    EXPECT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
     EXPECT_TRUE(line.atEnd);
-    EXPECT_EQ(host().Close(file), dos_error::kNone);
+    EXPECT_EQ(file->Close(), dos_error::kNone);
   }
 }
 
@@ -629,101 +652,101 @@ TEST_F(PosixHostTest, ReadLineKeepsWhatTheLineCanHold) {
   };
   for (const auto& c : cases) {
     WriteFileBytes(dir_ / "text.txt", c.contents);
-    FileHandle file = kNoFile;
-    ASSERT_EQ(host().OpenRead("TEXT.TXT", file), dos_error::kNone);
+    std::unique_ptr<File> file;
+    ASSERT_EQ(host().files.OpenRead("TEXT.TXT", file), dos_error::kNone);
     std::vector<std::string> lines;
     for (;;) {
       TextLine line;
-      ASSERT_EQ(ReadWholeLine(host(), file, line, c.maxLength), dos_error::kNone);
+      ASSERT_EQ(ReadWholeLine(*file, line, c.maxLength), dos_error::kNone);
       if (line.atEnd) break;
       lines.push_back(line.text);
       ASSERT_LT(lines.size(), 10u);
     }
     EXPECT_EQ(lines, c.lines) << c.contents.substr(0, 30) << " kept " << c.maxLength;
-    EXPECT_EQ(host().Close(file), dos_error::kNone);
+    EXPECT_EQ(file->Close(), dos_error::kNone);
   }
 }
 
 TEST_F(PosixHostTest, ReadLineThenRecordReadsKeepThePosition) {
   WriteFileBytes(dir_ / "text.txt", "first\r\nsecond\r\n");
-  FileHandle file = kNoFile;
-  ASSERT_EQ(host().OpenRead("text.txt", file), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(host().files.OpenRead("text.txt", file), dos_error::kNone);
   TextLine line;
-  ASSERT_EQ(ReadWholeLine(host(), file, line), dos_error::kNone);
+  ASSERT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
   EXPECT_EQ(line.text, "first");
   bool atEnd = true;
-  ASSERT_EQ(host().AtEnd(file, atEnd), dos_error::kNone);
+  ASSERT_EQ(file->AtEnd(atEnd), dos_error::kNone);
   EXPECT_FALSE(atEnd);
-  EXPECT_EQ(ReadRest(host(), file), "second\r\n");
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  EXPECT_EQ(ReadRest(*file), "second\r\n");
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
 TEST_F(PosixHostTest, RecordPositionsAndTheEnd) {
   WriteFileBytes(dir_ / "rec.dat", "0123456789");
-  FileHandle file = kNoFile;
-  ASSERT_EQ(host().OpenReadWrite("rec.dat", file), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(host().files.OpenReadWrite("rec.dat", file), dos_error::kNone);
   bool atEnd = true;
-  EXPECT_EQ(host().AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_EQ(file->AtEnd(atEnd), dos_error::kNone);
   EXPECT_FALSE(atEnd);
 
   std::uint8_t record[8] = {};
   std::size_t done = 99;
-  EXPECT_EQ(host().Seek(file, 6), dos_error::kNone);
-  EXPECT_EQ(host().Read(file, record, sizeof record, done), dos_error::kNone);
+  EXPECT_EQ(file->Seek(6), dos_error::kNone);
+  EXPECT_EQ(file->Read(record, sizeof record, done), dos_error::kNone);
   EXPECT_EQ(done, 4u);  // the file ended: fewer bytes, no error
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), done), "6789");
-  EXPECT_EQ(host().AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_EQ(file->AtEnd(atEnd), dos_error::kNone);
   EXPECT_TRUE(atEnd);
 
-  EXPECT_EQ(host().Seek(file, 20), dos_error::kNone);
-  EXPECT_EQ(host().AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_EQ(file->Seek(20), dos_error::kNone);
+  EXPECT_EQ(file->AtEnd(atEnd), dos_error::kNone);
   EXPECT_TRUE(atEnd);
-  EXPECT_EQ(host().Seek(file, 9), dos_error::kNone);
-  EXPECT_EQ(host().AtEnd(file, atEnd), dos_error::kNone);
+  EXPECT_EQ(file->Seek(9), dos_error::kNone);
+  EXPECT_EQ(file->AtEnd(atEnd), dos_error::kNone);
   EXPECT_FALSE(atEnd);
 
-  EXPECT_EQ(host().Seek(file, 2), dos_error::kNone);
-  EXPECT_EQ(WriteText(host(), file, "ab"), dos_error::kNone);
-  EXPECT_EQ(ReadRest(host(), file), "456789");
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  EXPECT_EQ(file->Seek(2), dos_error::kNone);
+  EXPECT_EQ(WriteText(*file, "ab"), dos_error::kNone);
+  EXPECT_EQ(ReadRest(*file), "456789");
+  EXPECT_EQ(file->Close(), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "01ab456789");
 }
 
 TEST_F(PosixHostTest, HandlesThatAreNotOpen) {
   WriteFileBytes(dir_ / "rec.dat", "0123456789");
-  FileHandle file = kNoFile;
-  ASSERT_EQ(host().OpenReadWrite("rec.dat", file), dos_error::kNone);
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(host().files.OpenReadWrite("rec.dat", file), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
   std::uint8_t byte;
   std::size_t done = 0;
   bool atEnd = false;
   TextLine line;
-  EXPECT_EQ(host().Read(file, &byte, 1, done), dos_error::kFileNotOpen);
-  EXPECT_EQ(host().Write(file, &byte, 1), dos_error::kFileNotOpen);
-  EXPECT_EQ(host().Seek(file, 0), dos_error::kFileNotOpen);
-  EXPECT_EQ(host().AtEnd(file, atEnd), dos_error::kFileNotOpen);
-  EXPECT_EQ(host().ReadLine(file, 255, line), dos_error::kFileNotOpen);
-  EXPECT_EQ(host().WriteLine(file, "x"), dos_error::kFileNotOpen);
-  EXPECT_EQ(host().Close(file), dos_error::kFileNotOpen);
+  EXPECT_EQ(file->Read(&byte, 1, done), dos_error::kFileNotOpen);
+  EXPECT_EQ(file->Write(&byte, 1), dos_error::kFileNotOpen);
+  EXPECT_EQ(file->Seek(0), dos_error::kFileNotOpen);
+  EXPECT_EQ(file->AtEnd(atEnd), dos_error::kFileNotOpen);
+  EXPECT_EQ(file->ReadLine(255, line), dos_error::kFileNotOpen);
+  EXPECT_EQ(file->WriteLine("x"), dos_error::kFileNotOpen);
+  EXPECT_EQ(file->Close(), dos_error::kFileNotOpen);
 }
 
 TEST_F(PosixHostTest, RealDeviceFullGivesDiskFull) {
   ASSERT_EQ(symlink("/dev/full", (dir_ / "REPORT.TXT").c_str()), 0);
-  FileHandle file = kNoFile;
-  ASSERT_EQ(host().Create("report.txt", CreateMode::kTruncate, file), dos_error::kNone);
-  EXPECT_EQ(host().WriteLine(file, "line"), dos_error::kDiskFull);
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(host().files.Create("report.txt", CreateMode::kTruncate, file), dos_error::kNone);
+  EXPECT_EQ(file->WriteLine("line"), dos_error::kDiskFull);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
 TEST_F(PosixHostTest, EnvironmentByExactName) {
   const ScopedEnv variable("RATOOLS_TEST_VALUE", "D:\\RA\\");
   const ScopedEnv empty("RATOOLS_TEST_EMPTY", "");
-  EXPECT_EQ(host().Environment("RATOOLS_TEST_VALUE"), "D:\\RA\\");
-  EXPECT_EQ(host().Environment("RATOOLS_TEST_EMPTY"), "");
-  EXPECT_EQ(host().Environment("ratools_test_value"), std::nullopt);
-  EXPECT_EQ(host().Environment("RATOOLS_TEST"), std::nullopt);
-  EXPECT_EQ(host().Environment("RATOOLS_TEST_VALUE="), std::nullopt);
-  EXPECT_EQ(host().Environment(""), std::nullopt);
+  EXPECT_EQ(host().process.Environment("RATOOLS_TEST_VALUE"), "D:\\RA\\");
+  EXPECT_EQ(host().process.Environment("RATOOLS_TEST_EMPTY"), "");
+  EXPECT_EQ(host().process.Environment("ratools_test_value"), std::nullopt);
+  EXPECT_EQ(host().process.Environment("RATOOLS_TEST"), std::nullopt);
+  EXPECT_EQ(host().process.Environment("RATOOLS_TEST_VALUE="), std::nullopt);
+  EXPECT_EQ(host().process.Environment(""), std::nullopt);
 }
 
 TEST_F(PosixHostTest, ParametersInTheCodePage) {
@@ -733,23 +756,23 @@ TEST_F(PosixHostTest, ParametersInTheCodePage) {
   {
     const ScopedEnv locale("LC_ALL", "C.UTF-8");
     PosixHost host(3, argv);
-    EXPECT_EQ(host.Parameters(), (std::vector<std::string>{"/U:Zo\x89", "M\x81ller"}));
-    EXPECT_EQ(host.ConsoleCharset(), Charset::kUtf8);
+    EXPECT_EQ(host.process.Parameters(), (std::vector<std::string>{"/U:Zo\x89", "M\x81ller"}));
+    EXPECT_EQ(host.console.OutputCharset(), Charset::kUtf8);
   }
   {
     const ScopedEnv locale("LC_ALL", "C");
     PosixHost host(3, argv);
-    EXPECT_EQ(host.Parameters(), (std::vector<std::string>{"/U:Zo\xC3\xAB", "M\x81ller"}));
-    EXPECT_EQ(host.ConsoleCharset(), Charset::kBytes);
+    EXPECT_EQ(host.process.Parameters(), (std::vector<std::string>{"/U:Zo\xC3\xAB", "M\x81ller"}));
+    EXPECT_EQ(host.console.OutputCharset(), Charset::kBytes);
   }
-  EXPECT_EQ(host().Parameters(), std::vector<std::string>{});
+  EXPECT_EQ(host().process.Parameters(), std::vector<std::string>{});
 }
 
 TEST_F(PosixHostTest, NowIsTheLocalTime) {
   const ScopedEnv zone("TZ", "RAT-3");  // three hours east of UTC
   tzset();
   const std::time_t before = std::time(nullptr);
-  const DateTime now = host().Now();
+  const DateTime now = host().process.Now();
   const std::time_t after = std::time(nullptr);
   std::tm fields{};
   fields.tm_year = now.year - 1900;
@@ -842,17 +865,17 @@ class SplitTransferTest : public PosixHostTest {
  protected:
   SplitTransferTest() { WriteFileBytes(dir_ / "rec.dat", "AAAAAAAAAABBBBBBBBBBCCCCCCCCCC"); }
 
-  FileHandle OpenRecords() {
-    FileHandle file = kNoFile;
-    EXPECT_EQ(fakeHost_.OpenReadWrite("rec.dat", file), dos_error::kNone);
+  std::unique_ptr<File> OpenRecords() {
+    std::unique_ptr<File> file;
+    EXPECT_EQ(fakeHost_.files.OpenReadWrite("rec.dat", file), dos_error::kNone);
     return file;
   }
 
   /// Reads a 10-byte record; the bytes that arrived, or the error number.
-  std::string ReadRecord(FileHandle file, DosError& error) {
+  std::string ReadRecord(File& file, DosError& error) {
     std::uint8_t record[10] = {};
     std::size_t done = 99;
-    error = fakeHost_.Read(file, record, sizeof record, done);
+    error = file.Read(record, sizeof record, done);
     return error == dos_error::kNone ? std::string(reinterpret_cast<const char*>(record), done) : "";
   }
 
@@ -861,58 +884,73 @@ class SplitTransferTest : public PosixHostTest {
 };
 
 TEST_F(SplitTransferTest, ReadsAndWritesAreContinued) {
-  const FileHandle file = OpenRecords();
+  const std::unique_ptr<File> file = OpenRecords();
   calls_.reads = {Step{1}, Step{0, EINTR}, Step{2}};
   DosError error = -1;
-  EXPECT_EQ(ReadRecord(file, error), "AAAAAAAAAA");
+  EXPECT_EQ(ReadRecord(*file, error), "AAAAAAAAAA");
   EXPECT_EQ(error, dos_error::kNone);
   calls_.writes = {Step{1}, Step{SIZE_MAX, EINTR}};
-  EXPECT_EQ(WriteText(fakeHost_, file, "bbbbbbbbbb"), dos_error::kNone);
-  EXPECT_EQ(WriteText(fakeHost_, file, "cccc"), dos_error::kNone);
-  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+  EXPECT_EQ(WriteText(*file, "bbbbbbbbbb"), dos_error::kNone);
+  EXPECT_EQ(WriteText(*file, "cccc"), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "AAAAAAAAAAbbbbbbbbbbccccCCCCCC");
 
-  FileHandle text = kNoFile;
-  ASSERT_EQ(fakeHost_.Create("lines.txt", CreateMode::kTruncate, text), dos_error::kNone);
-  EXPECT_EQ(fakeHost_.WriteLine(text, "a whole line"), dos_error::kNone);
-  EXPECT_EQ(fakeHost_.Close(text), dos_error::kNone);
+  std::unique_ptr<File> text;
+  ASSERT_EQ(fakeHost_.files.Create("lines.txt", CreateMode::kTruncate, text), dos_error::kNone);
+  EXPECT_EQ(text->WriteLine("a whole line"), dos_error::kNone);
+  EXPECT_EQ(text->Close(), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "lines.txt"), "a whole line\r\n");
 
-  EXPECT_EQ(fakeHost_.ConsoleWrite("hello world"), dos_error::kNone);
+  EXPECT_EQ(fakeHost_.console.Write("hello world"), dos_error::kNone);
   EXPECT_EQ(calls_.console, "hello world");
   EXPECT_EQ(calls_.consoleWrites, 4);
 }
 
 TEST_F(SplitTransferTest, ReadLineAcrossPieces) {
   WriteFileBytes(dir_ / "text.txt", "one\r\ntwo\r\n");
-  FileHandle file = kNoFile;
-  ASSERT_EQ(fakeHost_.OpenRead("text.txt", file), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fakeHost_.files.OpenRead("text.txt", file), dos_error::kNone);
   TextLine line;
   calls_.reads = {Step{5}, Step{SIZE_MAX, EIO}};
-  ASSERT_EQ(ReadWholeLine(fakeHost_, file, line), dos_error::kNone);
+  ASSERT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
   EXPECT_EQ(line.text, "one");
-  EXPECT_EQ(ReadWholeLine(fakeHost_, file, line), dos_error::kDeviceReadFault);
-  ASSERT_EQ(ReadWholeLine(fakeHost_, file, line), dos_error::kNone);
+  EXPECT_EQ(ReadWholeLine(*file, line), dos_error::kDeviceReadFault);
+  ASSERT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
   EXPECT_EQ(line.text, "two");
-  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
+}
+
+TEST_F(SplitTransferTest, AnInterruptedLineReadGoesOn) {
+  WriteFileBytes(dir_ / "text.txt", "one\r\ntwo");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fakeHost_.files.OpenRead("text.txt", file), dos_error::kNone);
+  TextLine line;
+  calls_.reads = {Step{0, EINTR}, Step{SIZE_MAX, EINTR}, Step{2}, Step{0, EINTR}};
+  ASSERT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
+  EXPECT_EQ(line.text, "one");
+  ASSERT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
+  EXPECT_EQ(line.text, "two");
+  ASSERT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
+  EXPECT_TRUE(line.atEnd);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
 TEST_F(SplitTransferTest, AFailedReadMovesPastWhatItRead) {
-  const FileHandle file = OpenRecords();
+  const std::unique_ptr<File> file = OpenRecords();
   DosError error = -1;
   // A device error that read nothing: the position moves past the record.
   calls_.reads = {Step{SIZE_MAX, EIO}};
-  ReadRecord(file, error);
+  ReadRecord(*file, error);
   EXPECT_EQ(error, dos_error::kDeviceReadFault);
-  EXPECT_EQ(ReadRecord(file, error), "BBBBBBBBBB");
+  EXPECT_EQ(ReadRecord(*file, error), "BBBBBBBBBB");
 
   // Part of the record arrived: the position stays after those bytes.
-  EXPECT_EQ(fakeHost_.Seek(file, 0), dos_error::kNone);
+  EXPECT_EQ(file->Seek(0), dos_error::kNone);
   calls_.reads = {Step{3}, Step{1}, Step{SIZE_MAX, EIO}};
-  ReadRecord(file, error);
+  ReadRecord(*file, error);
   EXPECT_EQ(error, dos_error::kDeviceReadFault);
-  EXPECT_EQ(ReadRecord(file, error), "AAAAAABBBB");
-  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+  EXPECT_EQ(ReadRecord(*file, error), "AAAAAABBBB");
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
 TEST_F(SplitTransferTest, WriteFailures) {
@@ -927,65 +965,64 @@ TEST_F(SplitTransferTest, WriteFailures) {
       {{Step{SIZE_MAX, EIO}}, dos_error::kDeviceWriteFault},
       {{Step{SIZE_MAX, EROFS}}, dos_error::kWriteProtected},
   };
-  const FileHandle file = OpenRecords();
+  const std::unique_ptr<File> file = OpenRecords();
   for (const auto& c : cases) {
     calls_.writes = c.script;
-    EXPECT_EQ(WriteText(fakeHost_, file, "xxxxxxxxxx"), c.expected);
+    EXPECT_EQ(WriteText(*file, "xxxxxxxxxx"), c.expected);
     calls_.writes = c.script;
-    EXPECT_EQ(fakeHost_.WriteLine(file, "line"), c.expected);
+    EXPECT_EQ(file->WriteLine("line"), c.expected);
     calls_.writes = c.script;
-    EXPECT_EQ(fakeHost_.ConsoleWrite("console text"), c.expected);
+    EXPECT_EQ(fakeHost_.console.Write("console text"), c.expected);
   }
-  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
 /// Stores text over the bytes that stand there now, as the editors do.
-DosError StoreText(Host& host, FileHandle file, std::uint64_t position, std::string_view text,
-                   std::string_view replaced) {
-  return host.Store(file, position, reinterpret_cast<const std::uint8_t*>(text.data()),
+DosError StoreText(File& file, std::uint64_t position, std::string_view text, std::string_view replaced) {
+  return file.Store(position, reinterpret_cast<const std::uint8_t*>(text.data()),
                     reinterpret_cast<const std::uint8_t*>(replaced.data()), text.size());
 }
 
 TEST_F(SplitTransferTest, AStoreOfAFileThatCannotBeMappedIsPutBackWhenItFailsPartWay) {
-  const FileHandle file = OpenRecords();
+  const std::unique_ptr<File> file = OpenRecords();
   calls_.refuseMapping = true;
   calls_.writes = {Step{4}, Step{SIZE_MAX, ENOSPC}};
-  EXPECT_EQ(StoreText(fakeHost_, file, 10, "bbbbbbbbbb", "BBBBBBBBBB"), dos_error::kDiskFull);
+  EXPECT_EQ(StoreText(*file, 10, "bbbbbbbbbb", "BBBBBBBBBB"), dos_error::kDiskFull);
   EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "AAAAAAAAAABBBBBBBBBBCCCCCCCCCC");
-  EXPECT_EQ(StoreText(fakeHost_, file, 20, "cc", "CC"), dos_error::kNone);
+  EXPECT_EQ(StoreText(*file, 20, "cc", "CC"), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "AAAAAAAAAABBBBBBBBBBccCCCCCCCC");
-  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
 TEST_F(SplitTransferTest, AStoreOfARegularFileGoesThroughTheMapping) {
-  const FileHandle file = OpenRecords();
+  const std::unique_ptr<File> file = OpenRecords();
   // No write of the system is made, so none can fail.
   calls_.writes = {Step{SIZE_MAX, ENOSPC}};
-  EXPECT_EQ(StoreText(fakeHost_, file, 10, "bbbbbbbbbb", "BBBBBBBBBB"), dos_error::kNone);
+  EXPECT_EQ(StoreText(*file, 10, "bbbbbbbbbb", "BBBBBBBBBB"), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "AAAAAAAAAAbbbbbbbbbbCCCCCCCCCC");
   EXPECT_EQ(calls_.writes.size(), 1u);
-  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
 TEST_F(PosixHostTest, AStoreNeverGrowsAFileThatWasCutShort) {
   constexpr std::size_t kPage = 4096;
   const std::string original(3 * kPage, 'a');
   WriteFileBytes(dir_ / "hdr.dat", original);
-  FileHandle file = kNoFile;
-  ASSERT_EQ(host().OpenReadWrite("hdr.dat", file), dos_error::kNone);
-  EXPECT_EQ(StoreText(host(), file, 10, "XYZ", "aaa"), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(host().files.OpenReadWrite("hdr.dat", file), dos_error::kNone);
+  EXPECT_EQ(StoreText(*file, 10, "XYZ", "aaa"), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), std::string(original).replace(10, 3, "XYZ"));
 
   // Another process cuts the file inside its second page. A store that
   // crosses into the page past the end faults there: the record is gone,
   // and the bytes that went in before the fault are put back.
   ASSERT_EQ(truncate((dir_ / "hdr.dat").c_str(), kPage + 3), 0);
-  EXPECT_EQ(StoreText(host(), file, 2 * kPage - 5, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
+  EXPECT_EQ(StoreText(*file, 2 * kPage - 5, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
   // A store past the end inside the last page is dropped, one in a later
   // page faults; neither is an error.
-  EXPECT_EQ(StoreText(host(), file, kPage + 10, "dropped", "aaaaaaa"), dos_error::kNone);
-  EXPECT_EQ(StoreText(host(), file, 2 * kPage + 10, "gone", "aaaa"), dos_error::kNone);
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  EXPECT_EQ(StoreText(*file, kPage + 10, "dropped", "aaaaaaa"), dos_error::kNone);
+  EXPECT_EQ(StoreText(*file, 2 * kPage + 10, "gone", "aaaa"), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
   std::string expected = original.substr(0, kPage + 3);
   expected.replace(10, 3, "XYZ");
   EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), expected);
@@ -994,14 +1031,14 @@ TEST_F(PosixHostTest, AStoreNeverGrowsAFileThatWasCutShort) {
 TEST_F(PosixHostTest, AStoreCutByTheEndOfTheFileIsPutBack) {
   constexpr std::size_t kPage = 4096;
   WriteFileBytes(dir_ / "hdr.dat", std::string(2 * kPage, 'a'));
-  FileHandle file = kNoFile;
-  ASSERT_EQ(host().OpenReadWrite("hdr.dat", file), dos_error::kNone);
-  EXPECT_EQ(StoreText(host(), file, 0, "b", "a"), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(host().files.OpenReadWrite("hdr.dat", file), dos_error::kNone);
+  EXPECT_EQ(StoreText(*file, 0, "b", "a"), dos_error::kNone);
   ASSERT_EQ(truncate((dir_ / "hdr.dat").c_str(), kPage - 3), 0);
   // Three bytes land inside the file, three past its end in the same page,
   // then the next page faults.
-  EXPECT_EQ(StoreText(host(), file, kPage - 6, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
-  EXPECT_EQ(host().Close(file), dos_error::kNone);
+  EXPECT_EQ(StoreText(*file, kPage - 6, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), "b" + std::string(kPage - 4, 'a'));
 }
 
@@ -1012,20 +1049,20 @@ TEST_F(SplitTransferTest, AStoreThatFaultsInsideTheFileIsADeviceErrorAndIsPutBac
   const int shorter = open((dir_ / "short.dat").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(shorter, 0);
   calls_.mapInstead = shorter;
-  FileHandle file = kNoFile;
-  ASSERT_EQ(fakeHost_.OpenReadWrite("hdr.dat", file), dos_error::kNone);
-  EXPECT_EQ(StoreText(fakeHost_, file, kPage - 3, "012345", "aaaaaa"), dos_error::kDeviceFault);
-  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fakeHost_.files.OpenReadWrite("hdr.dat", file), dos_error::kNone);
+  EXPECT_EQ(StoreText(*file, kPage - 3, "012345", "aaaaaa"), dos_error::kDeviceFault);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
   close(shorter);
   EXPECT_EQ(ReadFileText(dir_ / "short.dat"), std::string(kPage, 'a'));
 }
 
 TEST_F(SplitTransferTest, AppendCutsTheMarkAcrossPieces) {
   WriteFileBytes(dir_ / "ra.log", "text\x1a\x1a");
-  FileHandle file = kNoFile;
-  ASSERT_EQ(fakeHost_.OpenAppend("ra.log", file), dos_error::kNone);
-  EXPECT_EQ(fakeHost_.WriteLine(file, "more"), dos_error::kNone);
-  EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fakeHost_.files.OpenAppend("ra.log", file), dos_error::kNone);
+  EXPECT_EQ(file->WriteLine("more"), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "ra.log"), "textmore\r\n");
 }
 
@@ -1044,17 +1081,17 @@ TEST_F(SplitTransferTest, AFullDiskTakesBackThePartOfALine) {
       {{Step{SIZE_MAX, ENOSPC}}, dos_error::kDiskFull},  // nothing stored
   };
   for (const auto& c : cases) {
-    FileHandle report = kNoFile;
-    ASSERT_EQ(fakeHost_.Create("bbsdiag.txt", CreateMode::kTruncate, report), dos_error::kNone);
-    FileHandle appended = kNoFile;
-    ASSERT_EQ(fakeHost_.OpenAppend("ra.log", appended), dos_error::kNone);
-    for (const FileHandle file : {report, appended}) {
-      EXPECT_EQ(fakeHost_.WriteLine(file, "Starting BBSDIAG program"), dos_error::kNone);
+    std::unique_ptr<File> report;
+    ASSERT_EQ(fakeHost_.files.Create("bbsdiag.txt", CreateMode::kTruncate, report), dos_error::kNone);
+    std::unique_ptr<File> appended;
+    ASSERT_EQ(fakeHost_.files.OpenAppend("ra.log", appended), dos_error::kNone);
+    for (File* file : {report.get(), appended.get()}) {
+      EXPECT_EQ(file->WriteLine("Starting BBSDIAG program"), dos_error::kNone);
       calls_.writes = c.script;
-      EXPECT_EQ(fakeHost_.WriteLine(file, "Uploaded by = |Lou Draper|"), c.expected);
+      EXPECT_EQ(file->WriteLine("Uploaded by = |Lou Draper|"), c.expected);
       // The next line follows the last whole one.
-      EXPECT_EQ(fakeHost_.WriteLine(file, "End of run"), dos_error::kNone);
-      EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+      EXPECT_EQ(file->WriteLine("End of run"), dos_error::kNone);
+      EXPECT_EQ(file->Close(), dos_error::kNone);
     }
     EXPECT_EQ(ReadFileText(dir_ / "bbsdiag.txt"), "Starting BBSDIAG program\r\nEnd of run\r\n");
     EXPECT_EQ(ReadFileText(dir_ / "RA.LOG"), log + "Starting BBSDIAG program\r\nEnd of run\r\n");
@@ -1081,16 +1118,16 @@ TEST_F(SplitTransferTest, ALineCutShortStaysWhenAnotherWriterAppended) {
   };
   for (const auto& c : cases) {
     WriteFileBytes(dir_ / "RA.LOG", log);
-    FileHandle file = kNoFile;
-    ASSERT_EQ(fakeHost_.OpenAppend("ra.log", file), dos_error::kNone);
+    std::unique_ptr<File> file;
+    ASSERT_EQ(fakeHost_.files.OpenAppend("ra.log", file), dos_error::kNone);
     if (c.beforeTheWrite) {
       otherNodeAppends();
       calls_.writes = {Step{5}, Step{SIZE_MAX, ENOSPC}};
     } else {
       calls_.writes = {Step{5}, Step{SIZE_MAX, ENOSPC, otherNodeAppends}};
     }
-    EXPECT_EQ(fakeHost_.WriteLine(file, "> 05-Jan 09:07:03 RA01 Area empty?"), dos_error::kDiskFull);
-    EXPECT_EQ(fakeHost_.Close(file), dos_error::kNone);
+    EXPECT_EQ(file->WriteLine("> 05-Jan 09:07:03 RA01 Area empty?"), dos_error::kDiskFull);
+    EXPECT_EQ(file->Close(), dos_error::kNone);
     EXPECT_EQ(ReadFileText(dir_ / "RA.LOG"), c.after);
   }
 }
@@ -1140,13 +1177,13 @@ TEST_F(PosixHostTest, ALongLineIsReadInStretchesKeepingWhatItCanHold) {
   WriteFileBytes(dir_ / "DORINFO1.DEF", "");  // its bytes come from the fake
   LongLineCalls calls(kLength);
   PosixHost host(1, kNoParameters, calls);
-  FileHandle file = kNoFile;
-  ASSERT_EQ(host.OpenRead("dorinfo1.def", file), dos_error::kNone);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(host.files.OpenRead("dorinfo1.def", file), dos_error::kNone);
   TextLine line;
   std::uint64_t stretches = 0;
   while (!line.ended) {
     const std::uint64_t before = calls.served;
-    ASSERT_EQ(host.ReadLine(file, 255, line), dos_error::kNone);
+    ASSERT_EQ(file->ReadLine(255, line), dos_error::kNone);
     ++stretches;
     ASSERT_LE(calls.served - before, kLineReadStretch);
     ASSERT_LE(line.text.size(), 255u);
@@ -1159,9 +1196,9 @@ TEST_F(PosixHostTest, ALongLineIsReadInStretchesKeepingWhatItCanHold) {
   // What the reader holds stays small, however long the line.
   EXPECT_LE(line.text.capacity(), 1024u);
   EXPECT_LE(calls.largestRead, kLineReadStretch);
-  EXPECT_EQ(ReadWholeLine(host, file, line, 255), dos_error::kNone);
+  EXPECT_EQ(ReadWholeLine(*file, line, 255), dos_error::kNone);
   EXPECT_EQ(line.text, "next");
-  EXPECT_EQ(host.Close(file), dos_error::kNone);
+  EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
 // --- Console ---------------------------------------------------------------
@@ -1172,8 +1209,8 @@ TEST_F(PosixHostTest, ConsoleWriteToAClosedPipeIsAnError) {
   close(ends[0]);
   {
     const Redirect output(STDOUT_FILENO, ends[1]);
-    EXPECT_FALSE(host().ConsoleIsTerminal());
-    EXPECT_EQ(host().ConsoleWrite("text"), dos_error::kGeneralFailure);  // EPIPE, no signal
+    EXPECT_FALSE(host().console.IsTerminal());
+    EXPECT_EQ(host().console.Write("text"), dos_error::kGeneralFailure);  // EPIPE, no signal
   }
   close(ends[1]);
 }
@@ -1181,15 +1218,15 @@ TEST_F(PosixHostTest, ConsoleWriteToAClosedPipeIsAnError) {
 TEST_F(PosixHostTest, ConsoleIsTerminalOnAPty) {
   const Pty pty;
   const Redirect output(STDOUT_FILENO, pty.slave);
-  EXPECT_TRUE(host().ConsoleIsTerminal());
-  EXPECT_EQ(host().ConsoleWrite("shown"), dos_error::kNone);
+  EXPECT_TRUE(host().console.IsTerminal());
+  EXPECT_EQ(host().console.Write("shown"), dos_error::kNone);
 }
 
 std::vector<int> ReadKeys(Host& host, int count) {
   std::vector<int> keys;
   for (int i = 0; i < count; ++i) {
     std::uint8_t key = 99;
-    EXPECT_EQ(host.ReadKey(key), dos_error::kNone);
+    EXPECT_EQ(host.console.ReadKey(key), dos_error::kNone);
     keys.push_back(key);
   }
   return keys;
@@ -1244,17 +1281,17 @@ TEST_F(PosixHostTest, CtrlCWhileWaitingForAKey) {
   EXPECT_EQ(ReadKeys(host(), 1), std::vector<int>{3});
   interrupter.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  EXPECT_FALSE(host().TakeBreak());  // handed over as the key
+  EXPECT_FALSE(host().console.TakeBreak());  // handed over as the key
   termios after;
   ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
   EXPECT_TRUE(SameSettings(before, after));
 }
 
 TEST_F(PosixHostTest, TakeBreakReportsEachCtrlCOnce) {
-  EXPECT_FALSE(host().TakeBreak());
+  EXPECT_FALSE(host().console.TakeBreak());
   ASSERT_EQ(raise(SIGINT), 0);
-  EXPECT_TRUE(host().TakeBreak());
-  EXPECT_FALSE(host().TakeBreak());
+  EXPECT_TRUE(host().console.TakeBreak());
+  EXPECT_FALSE(host().console.TakeBreak());
 }
 
 /// How the child's cursor query went, as its exit code.
@@ -1279,7 +1316,7 @@ int QueryInChildStatus(const Pty* pty, const std::function<void(pid_t)>& termina
     if (tty >= 0) tcgetattr(tty, &before);
     PosixHost host(1, kNoParameters);
     const auto start = std::chrono::steady_clock::now();
-    const std::optional<int> row = host.QueryCursorRow();
+    const std::optional<int> row = host.console.QueryCursorRow();
     const auto took = std::chrono::steady_clock::now() - start;
     termios after{};
     if (tty >= 0 && (tcgetattr(tty, &after) != 0 || !SameSettings(before, after))) _exit(kBadSettings);

@@ -58,7 +58,7 @@ Bytes StatusFile(FileKind kind, std::size_t count, std::size_t partialBytes = 0)
 }
 
 int OpensOf(const TestHost& host, std::string_view name) {
-  return static_cast<int>(std::count_if(host.recordFilesOpened.begin(), host.recordFilesOpened.end(),
+  return static_cast<int>(std::count_if(host.files.recordFilesOpened.begin(), host.files.recordFilesOpened.end(),
                                         [&](const std::string& path) { return path.ends_with(name); }));
 }
 
@@ -92,11 +92,11 @@ TEST_P(DoorInfoTest, SettlesNodeLocalLogonAndGraphics) {
   if (c.dropHere) board.Write("WORK/DORINFO1.DEF", *c.dropHere);
   if (c.dropSystem) board.Write("RA/DORINFO1.DEF", *c.dropSystem);
   if (c.userOn) board.Write("RA/USERON.BBS", *c.userOn);
-  board.Host().parameters = c.parameters;
+  board.Host().process.parameters = c.parameters;
 
   Context context;
   EXPECT_EQ(board.Run([&](host::Runtime& runtime) { racontext::InitContext(runtime, context); }), 0);
-  EXPECT_EQ(board.Host().console, "");
+  EXPECT_EQ(board.Host().console.output, "");
   EXPECT_EQ(context.NodeNumber, c.node);
   EXPECT_EQ(context.LocalLogon, c.localLogon);
   EXPECT_EQ(context.GraphicsMode, c.graphics);
@@ -326,7 +326,7 @@ TEST_P(StatusFileTest, SetsFoundFlagsAndRecords) {
   Context context;
   EXPECT_EQ(board.Run([&](host::Runtime& runtime) { racontext::InitContext(runtime, context); }), 0);
   // Warnings are silent while the start-up runs.
-  EXPECT_EQ(board.Host().console, "");
+  EXPECT_EQ(board.Host().console.output, "");
   EXPECT_EQ(context.UserOnFound, c.found.userOn);
   EXPECT_EQ(context.LastCallFound, c.found.lastCall);
   EXPECT_EQ(context.SysInfoFound, c.found.sysInfo);
@@ -389,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](TestBoard& board) {
                                      board.Write("WORK/DORINFO1.DEF", kAnnAtConsole);
                                      board.Write("RA/USERON.BBS", ThreeNodes());
-                                     board.Host().parameters = {"/N:3"};
+                                     board.Host().process.parameters = {"/N:3"};
                                    },
                                .found = {.userOn = true}},
                     StatusCase{.name = "ShortUserOnIsNotFound",
@@ -397,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](TestBoard& board) {
                                      board.Write("WORK/DORINFO1.DEF", kAnnAtConsole);
                                      board.Write("RA/USERON.BBS", Bytes(100, 'u'));
-                                     board.Host().parameters = {"/N:1"};
+                                     board.Host().process.parameters = {"/N:1"};
                                    }}),
     [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
@@ -408,7 +408,7 @@ TEST(InitContextTest, FillsTheWholeState) {
   config.sysopName = "Sam Operator";
   config.logFileName = "RA.LOG";
   board.WriteMinimalBoard(config);
-  board.Host().environment["RA"] = "C:\\RA\\";
+  board.Host().process.environment["RA"] = "C:\\RA\\";
 
   Context context;
   context.StartingUp = true;
@@ -439,7 +439,7 @@ TEST(InitContextTest, OneBackslashLooksInTheRootOfTheCurrentDrive) {
   boardgen::WriteBoard(board.Root(), board.HostPath("FDB"), config, {});
   board.Write("MODEM.RA", boardgen::StatusRecord(FileKind::kModem, 3));
   board.Write("SYSINFO.BBS", boardgen::StatusRecord(FileKind::kSysInfo, 2));
-  board.Host().environment["RA"] = "\\";
+  board.Host().process.environment["RA"] = "\\";
 
   Context context;
   EXPECT_EQ(board.Run([&](host::Runtime& runtime) { racontext::InitContext(runtime, context); }), 0);
@@ -474,7 +474,7 @@ TEST_P(StartUpFailureTest, EndsTheProgram) {
 
   Context context;
   EXPECT_EQ(board.Run([&](host::Runtime& runtime) { racontext::InitContext(runtime, context); }), c.exitCode);
-  EXPECT_EQ(MaskPlace(board.Host().console), c.output);
+  EXPECT_EQ(MaskPlace(board.Host().console.output), c.output);
   EXPECT_TRUE(support::TreesEqual(before, support::Snapshot(board.Root())));
 }
 
@@ -485,9 +485,9 @@ void ReadOnly(TestBoard& board, const std::string& relative) { support::SetReadO
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpFailureTest,
     testing::Values(
-        FatalCase{"RaMissing", [](TestBoard& board) { board.Host().environment.erase("RA"); }, 1,
+        FatalCase{"RaMissing", [](TestBoard& board) { board.Host().process.environment.erase("RA"); }, 1,
                   ErrorBox("Could not find RA environment variable.")},
-        FatalCase{"RaEmpty", [](TestBoard& board) { board.Host().environment["RA"] = ""; }, 1,
+        FatalCase{"RaEmpty", [](TestBoard& board) { board.Host().process.environment["RA"] = ""; }, 1,
                   ErrorBox("Could not find RA environment variable.")},
         FatalCase{"ConfigMissing", [](TestBoard& board) { std::filesystem::remove(board.HostPath("RA/CONFIG.RA")); }, 1,
                   ErrorBox("Could not find CONFIG.RA")},
@@ -542,7 +542,7 @@ TEST(WarningTest, SilentWhileStartingUp) {
   Context context;
   context.StartingUp = true;
   EXPECT_EQ(board.Run([&](host::Runtime& runtime) { racontext::Warning(runtime, context, "Could not find X"); }), 0);
-  EXPECT_EQ(board.Host().console, "");
+  EXPECT_EQ(board.Host().console.output, "");
 }
 
 struct WarningCase {
@@ -570,7 +570,7 @@ TEST_P(ReaderWarningTest, WritesTheWarningAfterTheStartUp) {
     c.read(runtime, context);
   }),
             0);
-  EXPECT_EQ(board.Host().console, c.output);
+  EXPECT_EQ(board.Host().console.output, c.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -82,7 +82,7 @@ TEST_P(WriteLogTest, AppendsTheEntries) {
   TestBoard board;
   board.WriteMinimalBoard(LogConfig(c.logFileName, c.logStyle));
   for (const auto& [path, text] : c.before) board.Write(path, text);
-  board.Host().searchMisses = c.searchMisses;
+  board.Host().files.searchMisses = c.searchMisses;
   support::Tree expected = support::Snapshot(board.Root());
   for (const auto& [path, text] : c.after) expected[path] = support::TreeEntry::File(text);
 
@@ -93,7 +93,7 @@ TEST_P(WriteLogTest, AppendsTheEntries) {
       racontext::InitContext(runtime, context);
       context.NodeNumber = c.node;
       for (const Call& call : run) {
-        board.Host().now = call.now;
+        board.Host().process.now = call.now;
         racontext::WriteLog(runtime, context, call.message);
       }
     }),
@@ -101,7 +101,7 @@ TEST_P(WriteLogTest, AppendsTheEntries) {
     EXPECT_FALSE(context.FirstEntry);
     logFilePath = context.LogFilePath;
   }
-  EXPECT_EQ(board.Host().console, "");
+  EXPECT_EQ(board.Host().console.output, "");
   EXPECT_EQ(logFilePath, c.logFilePath);
   EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(board.Root())));
 }
@@ -310,15 +310,15 @@ TEST_P(WriteLogFailureTest, StopsWithTheErrorNumber) {
   Context context;
   EXPECT_EQ(board.Run([&](host::Runtime& runtime) {
     racontext::InitContext(runtime, context);
-    board.Host().now = kTuesday;
+    board.Host().process.now = kTuesday;
     racontext::WriteLog(runtime, context, "Area empty?");
     if (!c.betweenCalls) return;
     c.betweenCalls(board);
-    board.Host().now = kTuesdayLater;
+    board.Host().process.now = kTuesdayLater;
     racontext::WriteLog(runtime, context, "Area empty?");
   }),
             c.exitCode);
-  EXPECT_EQ(MaskPlace(board.Host().console), c.output);
+  EXPECT_EQ(MaskPlace(board.Host().console.output), c.output);
   if (!c.betweenCalls) {
     EXPECT_TRUE(support::TreesEqual(before, support::Snapshot(board.Root())));
   }

@@ -1,45 +1,42 @@
 #include "test_board.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace racontext_test {
 
-std::optional<std::string> TestHost::Environment(std::string_view name) {
+std::optional<std::string> TestProcess::Environment(std::string_view name) {
   const auto found = environment.find(std::string(name));
   if (found == environment.end()) return std::nullopt;
   return found->second;
 }
 
-bool TestHost::FindFirst(std::string_view dosPath) {
+bool TestFiles::FindFirst(std::string_view dosPath) {
   if (searchMisses.contains(dosPath)) return false;
-  return ForwardingHost::FindFirst(dosPath);
+  return ForwardingFileSystem::FindFirst(dosPath);
 }
 
-host::DosError TestHost::OpenReadWrite(std::string_view dosPath, host::FileHandle& file) {
+host::DosError TestFiles::OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) {
   recordFilesOpened.emplace_back(dosPath);
-  return ForwardingHost::OpenReadWrite(dosPath, file);
+  return ForwardingFileSystem::OpenReadWrite(dosPath, file);
 }
 
-host::DosError TestHost::ConsoleWrite(std::string_view bytes) {
-  console += bytes;
-  return host::dos_error::kNone;
-}
+namespace {
 
-TestBoard::DriveC::DriveC(const support::Board& board)
-    : previousDirectory_(std::filesystem::current_path().string()) {
-  // The host's drive map reads the process environment itself.
-  ::setenv("DOSDRIVE_C", board.DriveDir().c_str(), 1);
+/// Drive C: on the board's drive directory, with C:\WORK the current
+/// directory, handed to the file system instead of the process's own.
+host::DriveMap DriveC(const support::Board& board) {
   std::filesystem::create_directories(board.SystemDir());
-  std::filesystem::current_path(board.WorkDir());
+  host::DriveMap drives;
+  drives.roots['C' - 'A'] = std::filesystem::canonical(board.DriveDir()).string();
+  drives.currentDirectory = std::filesystem::canonical(board.WorkDir()).string();
+  return drives;
 }
 
-TestBoard::DriveC::~DriveC() {
-  std::filesystem::current_path(previousDirectory_);
-  ::unsetenv("DOSDRIVE_C");
-}
+}  // namespace
 
-TestBoard::TestBoard() : posix_(0, nullptr), host_(posix_) { host_.environment["RA"] = board_.Layout().ra; }
+TestBoard::TestBoard() : posix_(DriveC(board_), ""), host_(posix_) {
+  host_.process.environment["RA"] = board_.Layout().ra;
+}
 
 TestBoard::~TestBoard() = default;
 
@@ -56,6 +53,9 @@ void TestBoard::Write(const std::string& relative, std::string_view bytes) const
   board_.Write(relative, bytes);
 }
 
-int TestBoard::Run(const std::function<void(host::Runtime&)>& body) { return host::RunProgram(host_, body); }
+int TestBoard::Run(const std::function<void(host::Runtime&)>& body) {
+  host::Host host{host_.files, host_.console, host_.process};
+  return host::RunProgram(host, body);
+}
 
 }  // namespace racontext_test

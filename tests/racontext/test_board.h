@@ -1,12 +1,13 @@
 // A board directory for in-process runs of the context start-up and the
 // system log writer: drive C: is a fresh temporary directory, RA is
-// C:\RA, and the current directory is C:\WORK. The real host runs
-// underneath; only the environment, the parameters, the clock and the
-// console are the test's.
+// C:\RA, and the current directory is C:\WORK. The real file system runs
+// underneath, given its drive and current directory; the environment, the
+// parameters, the clock and the console are the test's.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,37 +15,49 @@
 #include <vector>
 
 #include "boardgen/boardgen.h"
-#include "host/forwarding_host.h"
 #include "host/posix_host.h"
 #include "host/runtime.h"
 #include "support/board.h"
 #include "support/console_text.h"
+#include "testing/captured_console.h"
+#include "testing/forwarding_file_system.h"
 
 namespace racontext_test {
 
-class TestHost : public host::ForwardingHost {
+/// The real files, with directory searches that fail where the test says
+/// and every record-file open noted.
+class TestFiles : public doubles::ForwardingFileSystem {
  public:
-  explicit TestHost(host::Host& inner) : ForwardingHost(inner) {}
+  using ForwardingFileSystem::ForwardingFileSystem;
 
-  std::map<std::string, std::string> environment;
-  std::vector<std::string> parameters;
-  host::DateTime now;
-  std::string console;
   /// DOS paths whose directory search fails although the entry exists.
   std::set<std::string, std::less<>> searchMisses;
   /// Every path opened as a record file, in order.
   std::vector<std::string> recordFilesOpened;
 
+  bool FindFirst(std::string_view dosPath) override;
+  host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
+};
+
+/// The environment, the parameters and the clock that the test gives.
+class TestProcess : public host::Process {
+ public:
+  std::map<std::string, std::string> environment;
+  std::vector<std::string> parameters;
+  host::DateTime now;
+
   std::optional<std::string> Environment(std::string_view name) override;
   std::vector<std::string> Parameters() override { return parameters; }
   host::DateTime Now() override { return now; }
-  bool FindFirst(std::string_view dosPath) override;
-  host::DosError OpenReadWrite(std::string_view dosPath, host::FileHandle& file) override;
-  host::DosError ConsoleWrite(std::string_view bytes) override;
-  bool ConsoleIsTerminal() override { return false; }
-  std::optional<int> QueryCursorRow() override { return std::nullopt; }
-  host::Charset ConsoleCharset() override { return host::Charset::kBytes; }
-  bool TakeBreak() override { return false; }
+};
+
+/// The pieces a run on the board gets.
+struct TestHost {
+  explicit TestHost(host::FileSystem& real) : files(real) {}
+
+  TestFiles files;
+  TestProcess process;
+  doubles::CapturedConsole console;
 };
 
 class TestBoard {
@@ -70,22 +83,8 @@ class TestBoard {
   TestHost& Host() { return host_; }
 
  private:
-  /// Maps drive C: onto dir and enters C:\WORK for the life of the board.
-  /// Made before the host, which takes both when it is made.
-  class DriveC {
-   public:
-    explicit DriveC(const support::Board& board);
-    ~DriveC();
-    DriveC(const DriveC&) = delete;
-    DriveC& operator=(const DriveC&) = delete;
-
-   private:
-    std::string previousDirectory_;
-  };
-
   support::Board board_{{.drive = 'C', .driveDir = "", .ra = "C:\\RA"}};
-  DriveC driveC_{board_};
-  host::PosixHost posix_;
+  host::PosixFileSystem posix_;
   TestHost host_;
 };
 

@@ -1,10 +1,11 @@
 // The fault host counts the file operations it passes on and fails the
 // chosen one without touching the file.
-#include "reliability/fault_host.h"
+#include "testing/fault_host.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,6 @@
 namespace reliability {
 namespace {
 
-using host::FileHandle;
 namespace dos_error = host::dos_error;
 
 class FaultHostTest : public ::testing::Test {
@@ -32,17 +32,17 @@ class FaultHostTest : public ::testing::Test {
   /// end and closes: six operations. Returns the error of each.
   std::vector<host::DosError> Work(FaultHost& host) {
     std::vector<host::DosError> errors;
-    FileHandle file = host::kNoFile;
-    errors.push_back(host.OpenReadWrite("data.bin", file));
-    errors.push_back(host.Seek(file, 4));
+    std::unique_ptr<host::File> file;
+    errors.push_back(host.files.OpenReadWrite("data.bin", file));
+    errors.push_back(file->Seek(4));
     std::uint8_t bytes[3] = {'x', 'x', 'x'};
     std::size_t done = 99;
-    errors.push_back(host.Read(file, bytes, sizeof bytes, done));
+    errors.push_back(file->Read(bytes, sizeof bytes, done));
     read_ = std::string(bytes, bytes + sizeof bytes);
-    errors.push_back(host.Write(file, reinterpret_cast<const std::uint8_t*>("ab"), 2));
+    errors.push_back(file->Write(reinterpret_cast<const std::uint8_t*>("ab"), 2));
     bool atEnd = false;
-    errors.push_back(host.AtEnd(file, atEnd));
-    errors.push_back(host.Close(file));
+    errors.push_back(file->AtEnd(atEnd));
+    errors.push_back(file->Close());
     return errors;
   }
 
@@ -99,21 +99,21 @@ TEST_F(FaultHostTest, FailsTheChosenOperationAndLeavesTheFileAlone) {
 TEST_F(FaultHostTest, AFailedOpenOpensNothing) {
   FaultHost host(*real_);
   host.FailOperation(1, dos_error::kAccessDenied);
-  FileHandle file = host::kNoFile;
-  EXPECT_EQ(host.OpenReadWrite("data.bin", file), dos_error::kAccessDenied);
-  EXPECT_EQ(file, host::kNoFile);
+  std::unique_ptr<host::File> file;
+  EXPECT_EQ(host.files.OpenReadWrite("data.bin", file), dos_error::kAccessDenied);
+  EXPECT_EQ(file, nullptr);
 }
 
 TEST_F(FaultHostTest, CapturesTheConsoleAndHandsOutKeys) {
   FaultHost host(*real_);
   host.SetKeys("y");
-  EXPECT_EQ(host.ConsoleWrite("one "), dos_error::kNone);
-  EXPECT_EQ(host.ConsoleWrite("two\n"), dos_error::kNone);
-  EXPECT_EQ(host.console(), "one two\n");
+  EXPECT_EQ(host.console.Write("one "), dos_error::kNone);
+  EXPECT_EQ(host.console.Write("two\n"), dos_error::kNone);
+  EXPECT_EQ(host.output(), "one two\n");
   std::uint8_t key = 0;
-  EXPECT_EQ(host.ReadKey(key), dos_error::kNone);
+  EXPECT_EQ(host.console.ReadKey(key), dos_error::kNone);
   EXPECT_EQ(key, 'y');
-  EXPECT_EQ(host.ReadKey(key), dos_error::kNone);
+  EXPECT_EQ(host.console.ReadKey(key), dos_error::kNone);
   EXPECT_EQ(key, 0);  // end of input
   EXPECT_TRUE(host.operations().empty());
 }

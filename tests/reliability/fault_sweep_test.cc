@@ -23,8 +23,8 @@
 #include "editors/filling/ownertag.h"
 #include "host/posix_host.h"
 #include "reliability/board.h"
-#include "reliability/fault_host.h"
 #include "support/board.h"
+#include "testing/fault_host.h"
 #include "support/file_tree.h"
 #include "support/records.h"
 #include "support/temp_dir.h"
@@ -114,7 +114,7 @@ RunResult RunOnce(const Scenario& scenario, const support::BoardDir& board, std:
   RunResult result;
   result.exitCode = RunInProcess(scenario.program, host);
   if (chdir("/") != 0) throw std::runtime_error("chdir /");
-  result.console = support::MaskPlace(host.console());
+  result.console = support::MaskPlace(host.output());
   result.operations = host.operations();
   result.faultHit = host.faultHit();
   result.tree = copy.Snapshot();

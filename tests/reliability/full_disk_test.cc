@@ -14,8 +14,8 @@
 #include "diag/report.h"
 #include "host/posix_host.h"
 #include "reliability/board.h"
-#include "reliability/fault_host.h"
 #include "support/board.h"
+#include "testing/fault_host.h"
 #include "support/file_tree.h"
 #include "support/temp_dir.h"
 
@@ -80,7 +80,7 @@ DiagRun RunBbsdiag(const support::BoardDir& board, std::size_t failAt) {
   DiagRun run;
   run.exitCode = diag::RunBbsdiag(host);
   if (chdir("/") != 0) throw std::runtime_error("chdir /");
-  run.console = support::MaskPlace(host.console());
+  run.console = support::MaskPlace(host.output());
   run.filled = calls.Filled();
   run.tree = copy.Snapshot();
   return run;

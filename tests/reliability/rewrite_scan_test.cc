@@ -15,8 +15,8 @@
 #include "editors/filling/ownertag.h"
 #include "host/posix_host.h"
 #include "reliability/board.h"
-#include "reliability/fault_host.h"
 #include "support/board.h"
+#include "testing/fault_host.h"
 #include "support/file_tree.h"
 #include "support/records.h"
 
@@ -74,7 +74,7 @@ Outcome RunInProcess(Program program, const support::BoardDir& board, const std:
     case Program::kBbsdiag: outcome.exitCode = diag::RunBbsdiag(host); break;
   }
   if (chdir("/") != 0) throw std::runtime_error("chdir /");
-  outcome.console = host.console();
+  outcome.console = host.output();
   outcome.operations = host.operations();
   return outcome;
 }

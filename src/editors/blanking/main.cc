@@ -1,7 +1,7 @@
 #include "editors/blanking/tag_wipe.h"
-#include "host/posix_host.h"
+#include "host/host.h"
 
 int main(int argc, char** argv) {
-  host::PosixHost host(argc, argv);
-  return editors::blanking::RunTagWipe(host);
+  const std::unique_ptr<host::PlatformHost> host = host::MakeHost(argc, argv);
+  return editors::blanking::RunTagWipe(*host);
 }

@@ -1,7 +1,7 @@
 #include "editors/filling/ownertag.h"
-#include "host/posix_host.h"
+#include "host/host.h"
 
 int main(int argc, char** argv) {
-  host::PosixHost host(argc, argv);
-  return editors::filling::RunOwnertag(host);
+  const std::unique_ptr<host::PlatformHost> host = host::MakeHost(argc, argv);
+  return editors::filling::RunOwnertag(*host);
 }

@@ -1,0 +1,37 @@
+// A file system that hands every call to another one: a test derives
+// from it to watch or change a few calls and keeps the real files
+// underneath.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace doubles {
+
+class ForwardingFileSystem : public host::FileSystem {
+ public:
+  explicit ForwardingFileSystem(host::FileSystem& inner) : inner_(inner) {}
+
+  bool FindFirst(std::string_view dosPath) override { return inner_.FindFirst(dosPath); }
+  std::string FullPath(std::string_view dosPath) override { return inner_.FullPath(dosPath); }
+  host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override {
+    return inner_.OpenReadWrite(dosPath, file);
+  }
+  host::DosError Create(std::string_view dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) override {
+    return inner_.Create(dosPath, mode, file);
+  }
+  host::DosError OpenRead(std::string_view dosPath, std::unique_ptr<host::File>& file) override {
+    return inner_.OpenRead(dosPath, file);
+  }
+  host::DosError OpenAppend(std::string_view dosPath, std::unique_ptr<host::File>& file) override {
+    return inner_.OpenAppend(dosPath, file);
+  }
+
+ protected:
+  host::FileSystem& inner_;
+};
+
+}  // namespace doubles
