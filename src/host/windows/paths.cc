@@ -84,4 +84,24 @@ std::optional<std::wstring> WindowsPath(std::string_view dosPath, const WindowsD
   return path;
 }
 
+std::string FullDosPathOn(std::string_view dosPath, const WindowsDrives& drives) {
+  if (IsAbsoluteDosPath(dosPath) || !drives.currentDrive) return std::string(dosPath);
+  std::optional<char> drive = drives.currentDrive;
+  std::string_view name = dosPath;
+  if (const std::optional<char> letter = DriveLetter(dosPath)) {
+    drive = letter;
+    name.remove_prefix(2);
+  }
+  std::vector<std::string> components = drive == drives.currentDrive ? drives.currentComponents
+                                                                     : std::vector<std::string>{};
+  AppendComponents(name, components);
+  components = SimplifiedComponents(components);
+  std::string full = std::string(1, *drive) + ":\\";
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) full += '\\';
+    full += components[i];
+  }
+  return full;
+}
+
 }  // namespace host::windows

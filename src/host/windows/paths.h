@@ -41,4 +41,10 @@ WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring
 /// when there is none.
 std::optional<std::wstring> WindowsPath(std::string_view dosPath, const WindowsDrives& drives);
 
+/// The full name of a relative DOS path: "X:\" and the directories from
+/// the drive's root down, joined with backslashes, "." and ".." worked out.
+/// Absolute paths, and every name when there is no current drive, come
+/// back unchanged.
+std::string FullDosPathOn(std::string_view dosPath, const WindowsDrives& drives);
+
 }  // namespace host::windows
