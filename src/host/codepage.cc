@@ -116,24 +116,30 @@ const std::unordered_map<char32_t, char>& BytesByGlyph() {
 
 }  // namespace
 
+char32_t Cp437Glyph(char byte) {
+  const char32_t glyph = kGlyphs[static_cast<std::uint8_t>(byte)];
+  return glyph == U'\0' ? U' ' : glyph;
+}
+
+char Cp437Byte(char32_t c) {
+  const auto& bytes = BytesByGlyph();
+  const auto found = bytes.find(c);
+  return found == bytes.end() ? '?' : found->second;
+}
+
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (const char b : bytes) {
-    const char32_t glyph = kGlyphs[static_cast<std::uint8_t>(b)];
-    AppendUtf8(glyph == U'\0' ? U' ' : glyph, out);
-  }
+  for (const char b : bytes) AppendUtf8(Cp437Glyph(b), out);
   return out;
 }
 
 std::string Utf8ToCp437(std::string_view text) {
-  const auto& bytes = BytesByGlyph();
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     const std::optional<char32_t> c = DecodeUtf8(text, at);
     if (!c) return std::string(text);
-    const auto found = bytes.find(*c);
-    out += found == bytes.end() ? '?' : found->second;
+    out += Cp437Byte(*c);
   }
   return out;
 }

@@ -1,5 +1,6 @@
 // Code page 437, the character set of the programs' texts, and its
-// translation to and from the UTF-8 of a modern terminal.
+// translation to and from the UTF-8 of a modern terminal (and, on
+// Windows, the UTF-16 of the console and the file system).
 #pragma once
 
 #include <functional>
@@ -10,6 +11,14 @@
 #include "host/host.h"
 
 namespace host {
+
+/// The glyph that stands for a byte on the screen (0x01 a smiling face,
+/// 0xE1 sharp s); byte 0 is a blank.
+char32_t Cp437Glyph(char byte);
+
+/// The byte of a character: ASCII (control characters included) as it is,
+/// a code page 437 glyph as its byte, any other character "?".
+char Cp437Byte(char32_t c);
 
 /// Each byte as the UTF-8 of its code page 437 glyph (0x01 a smiling face,
 /// 0x7F a house, 0xE1 sharp s); byte 0 becomes a blank.

@@ -1,8 +1,12 @@
 #include "host/dos_path.h"
 
+// The host's own directories (realpath, stat, readdir) are POSIX; the
+// path rules themselves are shared with the Windows build.
+#ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -18,7 +22,8 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-/// The drive letter of a path that starts with "X:", in upper case.
+}  // namespace
+
 std::optional<char> DriveLetter(std::string_view dosPath) {
   if (dosPath.size() < 2 || dosPath[1] != ':') return std::nullopt;
   const char letter = UpperCase(dosPath[0]);
@@ -26,7 +31,6 @@ std::optional<char> DriveLetter(std::string_view dosPath) {
   return letter;
 }
 
-/// Appends the non-empty components of a path split at either separator.
 void AppendComponents(std::string_view path, std::vector<std::string>& components) {
   std::size_t start = 0;
   for (std::size_t at = 0; at <= path.size(); ++at) {
@@ -36,6 +40,21 @@ void AppendComponents(std::string_view path, std::vector<std::string>& component
     }
   }
 }
+
+std::vector<std::string> SimplifiedComponents(const std::vector<std::string>& components) {
+  std::vector<std::string> simple;
+  for (const std::string& component : components) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (!simple.empty()) simple.pop_back();
+      continue;
+    }
+    simple.push_back(component);
+  }
+  return simple;
+}
+
+namespace {
 
 std::vector<std::string> Components(std::string_view path) {
   std::vector<std::string> components;
@@ -62,6 +81,7 @@ std::vector<std::string> ComponentsBelow(std::string_view root, std::string_view
   return Components(root == "/" ? directory : directory.substr(root.size()));
 }
 
+#ifndef _WIN32
 /// An absolute host directory without a trailing "/", symbolic links
 /// resolved when it exists; empty when it is relative and the current
 /// directory is lost.
@@ -75,19 +95,7 @@ std::string NormalizeDirectory(const std::string& directory, const std::string& 
   return absolute;
 }
 
-/// Works out "." and ".." in a list of components from a root.
-std::vector<std::string> Simplified(const std::vector<std::string>& components) {
-  std::vector<std::string> simple;
-  for (const std::string& component : components) {
-    if (component == ".") continue;
-    if (component == "..") {
-      if (!simple.empty()) simple.pop_back();
-      continue;
-    }
-    simple.push_back(component);
-  }
-  return simple;
-}
+#endif
 
 std::string Join(const std::vector<std::string>& components, char separator) {
   std::string joined;
@@ -98,6 +106,7 @@ std::string Join(const std::vector<std::string>& components, char separator) {
   return joined;
 }
 
+#ifndef _WIN32
 bool EntryExists(const std::string& hostPath) {
   struct stat status;
   return lstat(hostPath.c_str(), &status) == 0;
@@ -126,6 +135,7 @@ std::int64_t RealClock() {
   clock_gettime(CLOCK_REALTIME, &now);
   return Nanoseconds(now);
 }
+#endif
 
 bool MatchesFrom(std::string_view pattern, std::string_view name) {
   // Classic backtracking over the last "*": linear in practice.
@@ -166,6 +176,7 @@ std::optional<char> DriveMap::CurrentDrive() const {
   return current;
 }
 
+#ifndef _WIN32
 DriveMap DriveMapFromEnvironment(const EnvironmentLookup& environment) {
   DriveMap drives;
   char current[PATH_MAX];
@@ -177,6 +188,7 @@ DriveMap DriveMapFromEnvironment(const EnvironmentLookup& environment) {
   }
   return drives;
 }
+#endif
 
 std::string HostPath::Joined() const {
   std::string joined = base;
@@ -222,7 +234,7 @@ std::optional<HostPath> TranslateDosPath(std::string_view dosPath, const DriveMa
       !fromRoot && drive == current ? ComponentsBelow(root, drives.currentDirectory) : std::vector<std::string>{};
   std::vector<std::string> components = start;
   AppendComponents(rest, components);
-  components = Simplified(components);
+  components = SimplifiedComponents(components);
   // The base is the deepest directory of the start that the path keeps, so
   // its components are not looked up again.
   std::size_t kept = 0;
@@ -254,7 +266,7 @@ std::string FullDosPath(std::string_view dosPath, const DriveMap& drives) {
                        : Components(drives.currentDirectory);
   }
   AppendComponents(name, components);
-  components = Simplified(components);
+  components = SimplifiedComponents(components);
   if (!drive) return "/" + Join(components, '/');
   return std::string(1, *drive) + ":\\" + Join(components, '\\');
 }
@@ -275,6 +287,7 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
          MatchesFrom(pattern.substr(0, pattern.size() - 2), name);
 }
 
+#ifndef _WIN32
 NameIndex::NameIndex() : NameIndex(RealClock) {}
 
 NameIndex::NameIndex(Clock clock) : clock_(std::move(clock)) {}
@@ -338,5 +351,7 @@ bool NameIndex::Find(const HostPath& path) {
   }
   return false;
 }
+
+#endif
 
 }  // namespace host

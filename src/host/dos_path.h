@@ -38,6 +38,16 @@ DriveMap DriveMapFromEnvironment(const EnvironmentLookup& environment);
 /// mapping.
 std::optional<char> UnmappedDrive(std::string_view dosPath, const DriveMap& drives);
 
+/// The drive letter of a path that starts with "X:", in upper case.
+std::optional<char> DriveLetter(std::string_view dosPath);
+
+/// Appends the non-empty components of a path split at either separator.
+void AppendComponents(std::string_view path, std::vector<std::string>& components);
+
+/// Works out "." and ".." in a list of components from a root: "." is
+/// passed over and ".." never climbs above the root.
+std::vector<std::string> SimplifiedComponents(const std::vector<std::string>& components);
+
 /// A DOS path laid onto the host: a host directory taken as it is, and the
 /// components below it still in their DOS spelling.
 struct HostPath {

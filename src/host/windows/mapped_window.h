@@ -1,0 +1,38 @@
+// Stores into a file through a mapped view of it, as the rewrite scan
+// stores the fields it changes: only the bytes stored are written, and
+// while a view is mapped Windows lets no process cut the file, so a store
+// never grows back a file that another node truncated.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host::windows {
+
+class MappedWindow {
+ public:
+  MappedWindow() = default;
+  MappedWindow(const MappedWindow&) = delete;
+  MappedWindow& operator=(const MappedWindow&) = delete;
+  ~MappedWindow() { Drop(); }
+
+  /// Stores size bytes at a byte position of file, which must be open for
+  /// writing; what would land past the file's length is dropped. False
+  /// when the file has no view (a device): then nothing was stored.
+  bool Store(HANDLE file, std::uint64_t position, const std::uint8_t* data, std::size_t size);
+
+  /// Unmaps the view, as before the file is closed.
+  void Drop();
+
+ private:
+  HANDLE file_ = nullptr;
+  HANDLE mapping_ = nullptr;
+  std::uint8_t* view_ = nullptr;
+  std::uint64_t start_ = 0;
+  /// The bytes of the view that are the file's.
+  std::uint64_t length_ = 0;
+};
+
+}  // namespace host::windows

@@ -1,0 +1,107 @@
+#include "host/windows/paths.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "host/dos_path.h"
+#include "host/windows/utf16.h"
+
+namespace host::windows {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+/// True when directory is root itself or lies below it, letters compared
+/// as the file system compares them.
+bool Holds(std::wstring_view root, std::wstring_view directory) {
+  while (!root.empty() && IsSeparator(root.back())) root.remove_suffix(1);
+  if (root.empty() || directory.size() < root.size()) return false;
+  if (directory.size() > root.size() && !IsSeparator(directory[root.size()])) return false;
+  return CompareStringOrdinal(root.data(), static_cast<int>(root.size()), directory.data(),
+                              static_cast<int>(root.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::vector<std::string> ComponentsOf(std::wstring_view directory) {
+  std::vector<std::string> components;
+  AppendComponents(Utf16ToCp437(directory), components);
+  return components;
+}
+
+void AppendComponent(std::wstring& path, std::string_view component) {
+  if (!path.empty() && !IsSeparator(path.back())) path += L'\\';
+  path += Cp437ToUtf16(component);
+}
+
+}  // namespace
+
+WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring_view currentDirectory) {
+  WindowsDrives drives;
+  drives.mapped = mapped;
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < mapped.size(); ++i) {
+    const std::wstring& root = mapped[i];
+    if (root.empty() || !Holds(root, currentDirectory)) continue;
+    if (!drives.currentDrive || root.size() > longest) {
+      drives.currentDrive = static_cast<char>('A' + i);
+      drives.currentComponents = ComponentsOf(currentDirectory.substr(std::min(root.size(), currentDirectory.size())));
+      longest = root.size();
+    }
+  }
+  if (drives.currentDrive) return drives;
+  const std::string current = Utf16ToCp437(currentDirectory);
+  const std::optional<char> letter = DriveLetter(current);
+  if (letter && mapped[*letter - 'A'].empty()) {
+    drives.currentDrive = letter;
+    AppendComponents(std::string_view(current).substr(2), drives.currentComponents);
+  }
+  return drives;
+}
+
+std::optional<std::wstring> WindowsPath(std::string_view dosPath, const WindowsDrives& drives) {
+  // Two separators first: a network name, or a device or long-path name.
+  if (dosPath.size() >= 2 && IsSeparator(dosPath[0]) && IsSeparator(dosPath[1])) return std::nullopt;
+  std::optional<char> drive = drives.currentDrive;
+  std::string_view rest = dosPath;
+  if (const std::optional<char> letter = DriveLetter(dosPath)) {
+    drive = letter;
+    rest.remove_prefix(2);
+  }
+  // A ":" past the drive names a stream of a file, never a file.
+  if (rest.find(':') != std::string_view::npos || !drive) return std::nullopt;
+  const bool fromRoot = !rest.empty() && IsSeparator(rest.front());
+  std::vector<std::string> components =
+      !fromRoot && drive == drives.currentDrive ? drives.currentComponents : std::vector<std::string>{};
+  AppendComponents(rest, components);
+  components = SimplifiedComponents(components);
+
+  const std::wstring& mapped = drives.mapped[*drive - 'A'];
+  // "X:" alone would be the current directory of X; its root is "X:\".
+  std::wstring path = mapped.empty() ? std::wstring{static_cast<wchar_t>(*drive), L':', L'\\'} : mapped;
+  for (const std::string& component : components) AppendComponent(path, component);
+  if (path.size() == 2 && path[1] == L':') path += L'\\';
+  return path;
+}
+
+std::string FullDosPathOn(std::string_view dosPath, const WindowsDrives& drives) {
+  if (IsAbsoluteDosPath(dosPath) || !drives.currentDrive) return std::string(dosPath);
+  std::optional<char> drive = drives.currentDrive;
+  std::string_view name = dosPath;
+  if (const std::optional<char> letter = DriveLetter(dosPath)) {
+    drive = letter;
+    name.remove_prefix(2);
+  }
+  std::vector<std::string> components = drive == drives.currentDrive ? drives.currentComponents
+                                                                     : std::vector<std::string>{};
+  AppendComponents(name, components);
+  components = SimplifiedComponents(components);
+  std::string full = std::string(1, *drive) + ":\\";
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) full += '\\';
+    full += components[i];
+  }
+  return full;
+}
+
+}  // namespace host::windows

@@ -1,0 +1,50 @@
+// DOS paths on Windows. A drive letter is a real drive, unless DOSDRIVE_X
+// maps drive X to a Windows directory (so that a board that an emulator
+// serves from D:\retro\bbs as C: keeps the paths of its files). Paths are
+// code page 437 bytes above the seam and UTF-16 in the wide Win32 calls.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::windows {
+
+/// The drives as the program sees them.
+struct WindowsDrives {
+  /// Indexed by letter - 'A': the Windows directory that DOSDRIVE_X names,
+  /// used as it is; empty for the real drive of that letter.
+  std::array<std::wstring, 26> mapped;
+  /// The drive that holds the current directory, an upper-case letter;
+  /// nothing when none does (a network share), and then no path that
+  /// depends on it names a file.
+  std::optional<char> currentDrive;
+  /// The current directory below that drive's root, in code page 437.
+  std::vector<std::string> currentComponents;
+};
+
+/// The drives for a current directory as GetCurrentDirectoryW gives it:
+/// the mapped drive whose directory holds it (the longest such one,
+/// compared without regard to case, as the file system does), else its
+/// own drive letter when no mapping takes that letter.
+WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring_view currentDirectory);
+
+/// The Windows path of a DOS path. "\" and "/" both separate; "." and ".."
+/// are worked out before the drive's directory is put in front, and never
+/// climb above the drive's root; a leading separator is the root of the
+/// current drive, and "X:name" goes on from the current directory only on
+/// the current drive. Nothing for a name that is no file: a network name
+/// or a device or long-path name ("\\server", "\\?\", "\\.\"), a ":" after
+/// the drive (a stream of a file), or a path that needs a current drive
+/// when there is none.
+std::optional<std::wstring> WindowsPath(std::string_view dosPath, const WindowsDrives& drives);
+
+/// The full name of a relative DOS path: "X:\" and the directories from
+/// the drive's root down, joined with backslashes, "." and ".." worked out.
+/// Absolute paths, and every name when there is no current drive, come
+/// back unchanged.
+std::string FullDosPathOn(std::string_view dosPath, const WindowsDrives& drives);
+
+}  // namespace host::windows

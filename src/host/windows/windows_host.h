@@ -1,0 +1,73 @@
+// The host on Windows: DOS paths as Windows paths (drive letters real, or
+// mapped by DOSDRIVE_X), Windows errors as DOS error numbers, the console
+// through the console API.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "host/windows/paths.h"
+
+namespace host::windows {
+
+/// Files and names through the drives handed in where the host is made.
+class WindowsFileSystem : public FileSystem {
+ public:
+  explicit WindowsFileSystem(WindowsDrives drives) : drives_(std::move(drives)) {}
+
+  bool FindFirst(std::string_view dosPath) override;
+  std::string FullPath(std::string_view dosPath) override;
+
+  DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) override;
+  DosError Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) override;
+  DosError OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) override;
+  DosError OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) override;
+
+ private:
+  WindowsDrives drives_;
+};
+
+/// The console, or whatever the standard handles are.
+class WindowsConsole : public ConsoleDevice {
+ public:
+  WindowsConsole();
+
+  DosError Write(std::string_view bytes) override;
+  bool IsTerminal() override { return outputIsConsole_; }
+  std::optional<int> QueryCursorRow() override;
+  DosError MoveToRow(int row) override;
+  DosError ClearToEndOfLine() override;
+  /// Code page 437 bytes; on a console they are shown as their glyphs.
+  Charset OutputCharset() override { return Charset::kBytes; }
+  DosError ReadKey(std::uint8_t& key) override;
+  bool TakeBreak() override;
+
+ private:
+  HANDLE output_;
+  HANDLE input_;
+  bool outputIsConsole_;
+};
+
+/// The process's environment, its command line and the local clock.
+class WindowsProcess : public Process {
+ public:
+  WindowsProcess();
+
+  std::optional<std::string> Environment(std::string_view name) override;
+  std::vector<std::string> Parameters() override { return parameters_; }
+  DateTime Now() override;
+
+ private:
+  std::vector<std::string> parameters_;
+};
+
+/// The drives of this process: DOSDRIVE_A .. DOSDRIVE_Z and the current
+/// directory.
+WindowsDrives ProcessDrives();
+
+}  // namespace host::windows

@@ -1,0 +1,134 @@
+#include "host/windows/mapped_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/windows/open.h"
+
+namespace host::windows {
+namespace {
+
+/// A file in the temporary folder, with our handle and another node's.
+class MappedWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    path_ = std::wstring(temp) + L"ratools-mapped-" + std::to_wstring(GetCurrentProcessId()) + L".dat";
+  }
+  void TearDown() override {
+    window_.Drop();
+    if (ours_ != INVALID_HANDLE_VALUE) CloseHandle(ours_);
+    if (theirs_ != INVALID_HANDLE_VALUE) CloseHandle(theirs_);
+    DeleteFileW(path_.c_str());
+  }
+
+  void Open(const std::string& bytes) {
+    ASSERT_EQ(OpenFile(path_, OpenMode::kCreate, theirs_), 0);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(theirs_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(theirs_);
+    ASSERT_EQ(OpenFile(path_, OpenMode::kReadWrite, ours_), 0);
+    ASSERT_EQ(OpenFile(path_, OpenMode::kReadWrite, theirs_), 0);
+  }
+
+  bool Store(std::uint64_t position, const std::string& bytes) {
+    return window_.Store(ours_, position, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+
+  /// The file as the other node reads it.
+  std::string Contents() {
+    LARGE_INTEGER length{};
+    GetFileSizeEx(theirs_, &length);
+    std::string bytes(static_cast<std::size_t>(length.QuadPart), '\0');
+    OVERLAPPED at{};
+    DWORD read = 0;
+    if (!bytes.empty()) ReadFile(theirs_, bytes.data(), static_cast<DWORD>(bytes.size()), &read, &at);
+    bytes.resize(read);
+    return bytes;
+  }
+
+  bool Cut(std::uint64_t length) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(length);
+    return SetFilePointerEx(theirs_, at, nullptr, FILE_BEGIN) && SetEndOfFile(theirs_);
+  }
+
+  std::wstring path_;
+  HANDLE ours_ = INVALID_HANDLE_VALUE;
+  HANDLE theirs_ = INVALID_HANDLE_VALUE;
+  MappedWindow window_;
+};
+
+TEST_F(MappedWindowTest, StoresWhatLiesInsideTheFile) {
+  Open("0123456789");
+  const struct {
+    std::uint64_t position;
+    std::string bytes;
+    std::string after;
+  } cases[] = {
+      {2, "ab", "01ab456789"},
+      {0, "", "01ab456789"},
+      // Past the end: dropped, the file never longer.
+      {8, "XYZ", "01ab4567XY"},
+      {10, "Z", "01ab4567XY"},
+      {70000, "Z", "01ab4567XY"},
+      {9, "!", "01ab4567X!"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Store(c.position, c.bytes)) << c.position;
+    EXPECT_EQ(Contents(), c.after) << c.position;
+  }
+}
+
+TEST_F(MappedWindowTest, NoOtherNodeCutsTheFileWhileTheViewIsMapped) {
+  Open("0123456789");
+  ASSERT_TRUE(Store(0, "R"));
+  EXPECT_FALSE(Cut(4));
+  EXPECT_EQ(Contents(), "R123456789");
+  window_.Drop();
+  ASSERT_TRUE(Cut(4));
+  // The store after the cut drops what lay in the part cut off.
+  EXPECT_TRUE(Store(2, "abcd"));
+  EXPECT_EQ(Contents(), "R1ab");
+}
+
+TEST_F(MappedWindowTest, BytesThatAnotherNodeAppendedAreReached) {
+  Open("0123456789");
+  ASSERT_TRUE(Store(0, "R"));
+  OVERLAPPED end{};
+  end.Offset = 10;
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(theirs_, "abcdef", 6, &written, &end));
+  EXPECT_TRUE(Store(12, "XY"));
+  EXPECT_EQ(Contents(), "R123456789abXYef");
+}
+
+TEST_F(MappedWindowTest, FarIntoALargeFile) {
+  std::string bytes(200'000, '.');
+  Open(bytes);
+  EXPECT_TRUE(Store(150'000, "far"));
+  EXPECT_TRUE(Store(199'999, "ab"));
+  bytes.replace(150'000, 3, "far");
+  bytes.back() = 'a';
+  EXPECT_EQ(Contents(), bytes);
+}
+
+TEST_F(MappedWindowTest, AnEmptyFileStaysEmpty) {
+  Open("");
+  EXPECT_TRUE(Store(0, "x"));
+  EXPECT_EQ(Contents(), "");
+}
+
+TEST(MappedWindow, ADeviceHasNoView) {
+  HANDLE device = INVALID_HANDLE_VALUE;
+  ASSERT_EQ(OpenFile(L"NUL", OpenMode::kReadWrite, device), 0);
+  MappedWindow window;
+  const std::uint8_t byte = 'x';
+  EXPECT_FALSE(window.Store(device, 0, &byte, 1));
+  CloseHandle(device);
+}
+
+}  // namespace
+}  // namespace host::windows

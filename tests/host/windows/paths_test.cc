@@ -1,0 +1,108 @@
+#include "host/windows/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace host::windows {
+namespace {
+
+std::string Shown(const std::optional<std::wstring>& path) {
+  return path ? std::string(path->begin(), path->end()) : "(no file)";
+}
+
+std::array<std::wstring, 26> Mapped(char letter, std::wstring directory) {
+  std::array<std::wstring, 26> mapped;
+  mapped[letter - 'A'] = std::move(directory);
+  return mapped;
+}
+
+TEST(WindowsPath, OnAMappedDrive) {
+  // The emulator serves D:\retro\bbs as C:; the program runs in C:\RA.
+  const WindowsDrives drives = DrivesFor(Mapped('C', L"D:\\retro\\bbs"), L"D:\\retro\\bbs\\RA");
+  ASSERT_EQ(drives.currentDrive, 'C');
+  const struct {
+    std::string dos;
+    std::optional<std::wstring> windows;
+  } cases[] = {
+      {"C:\\RA\\CONFIG.RA", L"D:\\retro\\bbs\\RA\\CONFIG.RA"},
+      {"c:/ra/files.ra", L"D:\\retro\\bbs\\ra\\files.ra"},
+      {"CONFIG.RA", L"D:\\retro\\bbs\\RA\\CONFIG.RA"},
+      {"C:CONFIG.RA", L"D:\\retro\\bbs\\RA\\CONFIG.RA"},
+      {"\\FILES\\FDB1.HDR", L"D:\\retro\\bbs\\FILES\\FDB1.HDR"},
+      {"/FILES/*.HDR", L"D:\\retro\\bbs\\FILES\\*.HDR"},
+      {"..\\FILES\\.\\FDB1.HDR", L"D:\\retro\\bbs\\FILES\\FDB1.HDR"},
+      // ".." never climbs above the drive's root.
+      {"..\\..\\..\\WINDOWS\\WIN.INI", L"D:\\retro\\bbs\\WINDOWS\\WIN.INI"},
+      {"C:\\..\\..", L"D:\\retro\\bbs"},
+      {"C:\\", L"D:\\retro\\bbs"},
+      {"", L"D:\\retro\\bbs\\RA"},
+      {"\\\\SERVER\\SHARE\\X", std::nullopt},
+      {"//SERVER/SHARE", std::nullopt},
+      {"\\\\?\\C:\\RA\\CONFIG.RA", std::nullopt},
+      {"\\\\.\\PHYSICALDRIVE0", std::nullopt},
+      {"CONFIG.RA:secret", std::nullopt},
+      {"C:\\RA\\CONFIG.RA::$DATA", std::nullopt},
+      {"1:\\RA", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Shown(WindowsPath(c.dos, drives)), Shown(c.windows)) << c.dos;
+}
+
+TEST(WindowsPath, OnRealDrives) {
+  const WindowsDrives drives = DrivesFor({}, L"E:\\bbs\\RA");
+  ASSERT_EQ(drives.currentDrive, 'E');
+  const struct {
+    std::string dos;
+    std::wstring windows;
+  } cases[] = {
+      {"CONFIG.RA", L"E:\\bbs\\RA\\CONFIG.RA"},
+      {"\\RA", L"E:\\RA"},
+      {"..\\..\\..", L"E:\\"},
+      {"E:", L"E:\\bbs\\RA"},
+      // Another drive's current directory is not known: its root is used.
+      {"F:FILES\\FDB1.HDR", L"F:\\FILES\\FDB1.HDR"},
+      {"f:\\", L"F:\\"},
+      {"F:", L"F:\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Shown(WindowsPath(c.dos, drives)), Shown(c.windows)) << c.dos;
+}
+
+TEST(WindowsPath, NamesInTheCodePage) {
+  const WindowsDrives drives = DrivesFor(Mapped('C', L"D:\\Bj\u00F6rn's BBS"), L"d:\\bj\u00D6RN'S bbs");
+  ASSERT_EQ(drives.currentDrive, 'C');
+  EXPECT_EQ(WindowsPath("M\x81LLER\\\xE1.TXT", drives), L"D:\\Bj\u00F6rn's BBS\\M\u00FCLLER\\\u00DF.TXT");
+}
+
+TEST(DrivesFor, TheLongestMappedDirectoryHoldingTheCurrentOne) {
+  std::array<std::wstring, 26> mapped;
+  mapped['C' - 'A'] = L"D:\\retro";
+  mapped['E' - 'A'] = L"d:\\RETRO\\bbs\\";
+  mapped['F' - 'A'] = L"D:\\retro\\bb";
+  const WindowsDrives drives = DrivesFor(mapped, L"D:\\retro\\bbs\\RA\\NODE1");
+  EXPECT_EQ(drives.currentDrive, 'E');
+  EXPECT_EQ(drives.currentComponents, (std::vector<std::string>{"RA", "NODE1"}));
+  EXPECT_EQ(Shown(WindowsPath("..\\CONFIG.RA", drives)), Shown(L"d:\\RETRO\\bbs\\RA\\CONFIG.RA"));
+}
+
+TEST(DrivesFor, NoCurrentDrive) {
+  const struct {
+    std::wstring current;
+  } cases[] = {
+      // A network share has no drive letter.
+      {L"\\\\server\\share\\bbs"},
+      // Drive D's letter is taken by a mapping elsewhere.
+      {L"D:\\other"},
+  };
+  for (const auto& c : cases) {
+    const WindowsDrives drives = DrivesFor(Mapped('D', L"E:\\bbs"), c.current);
+    EXPECT_EQ(drives.currentDrive, std::nullopt);
+    EXPECT_EQ(Shown(WindowsPath("CONFIG.RA", drives)), "(no file)");
+    EXPECT_EQ(Shown(WindowsPath("\\RA", drives)), "(no file)");
+    EXPECT_EQ(Shown(WindowsPath("D:\\RA", drives)), Shown(L"E:\\bbs\\RA"));
+    EXPECT_EQ(Shown(WindowsPath("C:\\RA", drives)), Shown(L"C:\\RA"));
+  }
+}
+
+}  // namespace
+}  // namespace host::windows
