@@ -1,9 +1,9 @@
 // How fast ownertag walks a large board: 1,000 areas of 1,000 header
 // records each, generated once in a temporary directory and walked in
-// process through the real host, with the console output captured and dropped.
+// process through the Linux file system, with the console output captured
+// and dropped.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -12,6 +12,8 @@
 #include "host/posix_host.h"
 #include "support/temp_dir.h"
 #include "testing/captured_console.h"
+#include "testing/drives.h"
+#include "testing/fixed_process.h"
 
 namespace {
 
@@ -23,19 +25,18 @@ constexpr std::size_t kRecords = kAreas * kRecordsPerArea;
 /// spelled in upper case as RemoteAccess does.
 class Board {
  public:
-  Board() {
-    setenv("DOSDRIVE_C", dir_.path().c_str(), 1);
-    setenv("RA", "C:\\RA", 1);
-  }
-
   /// Writes the board afresh, every header file with these uploaders.
   void Write(boardgen::LargeBoard::Uploaders uploaders) const {
     boardgen::WriteLargeBoard(dir_.path(), {.areas = kAreas, .recordsPerArea = kRecordsPerArea,
                                             .uploaders = uploaders, .lowerCase = false});
   }
 
+  /// Drive C: on the directory, which is also the current one.
+  const host::DriveMap& Drives() const { return drives_; }
+
  private:
   support::TempDir dir_;
+  host::DriveMap drives_ = doubles::GivenDrives(dir_.path(), {{'C', dir_.path()}});
 };
 
 const Board& TheBoard() {
@@ -45,13 +46,13 @@ const Board& TheBoard() {
 
 /// One run of ownertag with no parameters: every area, the sysop's name.
 int RunOwnertag() {
-  char name[] = "ownertag";
-  char* argv[] = {name, nullptr};
-  host::PosixHost posix(1, argv);
+  host::PosixFileSystem files(TheBoard().Drives(), "ownertag");
   // The status lines are captured, one per area, and dropped with the run,
   // so that the benchmark's own report stays readable.
   doubles::CapturedConsole quiet;
-  host::Host host{posix.files, quiet, posix.process};
+  doubles::FixedProcess process;
+  process.environment["RA"] = "C:\\RA";
+  host::Host host{files, quiet, process};
   return editors::filling::RunOwnertag(host);
 }
 

@@ -2,8 +2,6 @@
 // file's lines (LF ends one, a CR before it is dropped, a last line without
 // LF counts), the text file's reader cuts each at 255 characters and reads
 // empty lines past the end, and the drop file's reader takes what it reads.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +15,9 @@
 #include "host/files.h"
 #include "host/posix_host.h"
 #include "racontext/context.h"
+#include "testing/captured_console.h"
+#include "testing/drives.h"
+#include "testing/fixed_process.h"
 
 namespace {
 
@@ -33,22 +34,21 @@ std::vector<std::string> Lines(std::string_view text) {
   return lines;
 }
 
-host::PosixHost& Host() {
-  static char name[] = "fuzz_drop_file";
-  static char* argv[] = {name, nullptr};
-  static host::PosixHost host = [] {
-    if (chdir(fuzz::ScratchDirectory("ratools-fuzz-drop").c_str()) != 0) std::abort();
-    return host::PosixHost(1, argv);
-  }();
-  return host;
+/// The directory the drop file lies in, the current one of the runs.
+const std::string& Directory() {
+  static const std::string dir = fuzz::ScratchDirectory("ratools-fuzz-drop");
+  return dir;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  host::PosixHost& host = Host();
+  static host::PosixFileSystem files(doubles::GivenDrives(Directory()), "fuzz_drop_file");
+  doubles::CapturedConsole console;
+  doubles::FixedProcess process;
+  host::Host host{files, console, process};
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  boardgen::WriteFile("DORINFO1.DEF", text);
+  boardgen::WriteFile(Directory() + "/DORINFO1.DEF", text);
   const std::vector<std::string> expected = Lines(text);
 
   std::unique_ptr<host::File> file;

@@ -1,9 +1,6 @@
 #include "fuzz_program.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -12,6 +9,7 @@
 #include "fuzz_check.h"
 #include "fuzz_scratch.h"
 #include "host/posix_host.h"
+#include "testing/drives.h"
 #include "testing/fault_host.h"
 
 namespace fuzz {
@@ -21,13 +19,7 @@ namespace fs = std::filesystem;
 
 /// The board's directory (drive C:, also the current directory), made once.
 const std::string& Board() {
-  static const std::string dir = [] {
-    const std::string made = ScratchDirectory("ratools-fuzz-board");
-    setenv("DOSDRIVE_C", made.c_str(), 1);
-    setenv("RA", "C:\\RA", 1);
-    if (chdir(made.c_str()) != 0) std::abort();
-    return made;
-  }();
+  static const std::string dir = ScratchDirectory("ratools-fuzz-board");
   return dir;
 }
 
@@ -61,10 +53,10 @@ void RunOnSampleBoard(ProgramEntry program, std::string_view input, std::string 
   }
   if (input.empty()) parameters.clear();
 
-  static char name[] = "fuzz_program";
-  static char* argv[] = {name, nullptr};
-  host::PosixHost real(1, argv);
+  static const host::DriveMap drives = doubles::GivenDrives(board, {{'C', board}});
+  host::PosixFileSystem real(drives, "fuzz_program");
   reliability::FaultHost host(real);
+  host.SetEnvironment("RA", "C:\\RA");
   host.SetParameters(parameters);
   host.SetKeys(std::move(keys));
   const int exitCode = program(host);

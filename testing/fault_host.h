@@ -1,7 +1,8 @@
-// A host for tests that sits on top of the real one, counts the file
+// A host for tests that sits on top of a real file system, counts the file
 // operations of a run and makes a chosen one fail, so that a sweep can fail
-// every operation of a run in turn. Its console is captured and its clock
-// and keyboard are the test's. The programs run unchanged above it.
+// every operation of a run in turn. Its console is captured; its keyboard,
+// environment, parameters and clock are the test's. The programs run
+// unchanged above it.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 
 #include "host/host.h"
 #include "testing/captured_console.h"
+#include "testing/fixed_process.h"
 
 namespace reliability {
 
@@ -130,44 +132,32 @@ class FaultFiles : public host::FileSystem {
   Watcher after_;
 };
 
-/// The process of an in-process run: the inner environment, the
-/// parameters and the clock the test gives.
-class FaultProcess : public host::Process {
- public:
-  explicit FaultProcess(host::Process& inner) : inner_(inner) {}
-
-  std::optional<std::vector<std::string>> parameters;
-  host::DateTime now{1993, 1, 5, 2, 9, 7, 3};
-
-  std::optional<std::string> Environment(std::string_view name) override { return inner_.Environment(name); }
-  std::vector<std::string> Parameters() override { return parameters ? *parameters : inner_.Parameters(); }
-  host::DateTime Now() override { return now; }
-
- private:
-  host::Process& inner_;
-};
-
 /// The pieces of a FaultHost, made before the host that refers to them.
 struct FaultPieces {
-  explicit FaultPieces(host::Host& inner) : faultFiles(inner.files), faultProcess(inner.process) {}
+  explicit FaultPieces(host::FileSystem& inner) : faultFiles(inner) { fixedProcess.now = {1993, 1, 5, 2, 9, 7, 3}; }
 
   FaultFiles faultFiles;
   doubles::CapturedConsole capturedConsole;
-  FaultProcess faultProcess;
+  doubles::FixedProcess fixedProcess;
 };
 
-/// A host for in-process runs over the real file system: the fault-counting
-/// files, a captured console and a fixed clock.
+/// A host for in-process runs over a real file system: the fault-counting
+/// files, a captured console, and a process whose environment, parameters
+/// and clock are the test's (no parameters, an empty environment and a
+/// fixed time until the test says otherwise).
 class FaultHost : private FaultPieces, public host::Host {
  public:
-  explicit FaultHost(host::Host& inner) : FaultPieces(inner), Host{faultFiles, capturedConsole, faultProcess} {}
+  explicit FaultHost(host::FileSystem& inner) : FaultPieces(inner), Host{faultFiles, capturedConsole, fixedProcess} {}
 
   void FailOperation(std::size_t number, host::DosError error) { faultFiles.FailOperation(number, error); }
-  /// The parameters the program gets, in place of the inner host's.
-  void SetParameters(std::vector<std::string> parameters) { faultProcess.parameters = std::move(parameters); }
+  /// The parameters the program gets.
+  void SetParameters(std::vector<std::string> parameters) { fixedProcess.parameters = std::move(parameters); }
+  /// An entry of the environment the program sees.
+  void SetEnvironment(std::string name, std::string value) {
+    fixedProcess.environment[std::move(name)] = std::move(value);
+  }
   /// The keys that ReadKey hands out in turn; after the last, end of input.
   void SetKeys(std::string keys) { capturedConsole.keys = std::move(keys); }
-  void SetNow(const host::DateTime& now) { faultProcess.now = now; }
   void BeforeOperation(FaultFiles::Watcher watcher) { faultFiles.BeforeOperation(std::move(watcher)); }
   void AfterOperation(FaultFiles::Watcher watcher) { faultFiles.AfterOperation(std::move(watcher)); }
   /// Makes the next TakeBreak report a Ctrl-C.

@@ -36,12 +36,6 @@ void RecordFile::Read(std::span<std::uint8_t> record, OnFailure onFailure, std::
   runtime_.Check(error, onFailure, where);
 }
 
-void RecordFile::Write(std::span<const std::uint8_t> record, OnFailure onFailure, std::source_location where) {
-  DosError error = dos_error::kFileNotOpen;
-  if (IsOpen()) error = file_->Write(record.data(), record.size());
-  runtime_.Check(error, onFailure, where);
-}
-
 std::size_t RecordFile::ReadBlock(std::span<std::uint8_t> block, OnFailure onFailure, std::source_location where) {
   DosError error = dos_error::kFileNotOpen;
   std::size_t done = 0;

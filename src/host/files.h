@@ -34,9 +34,6 @@ class RecordFile {
   /// Reads one whole record at the position; fewer bytes fail with 100.
   void Read(std::span<std::uint8_t> record, OnFailure onFailure,
             std::source_location where = std::source_location::current());
-  /// Writes one whole record at the position.
-  void Write(std::span<const std::uint8_t> record, OnFailure onFailure,
-             std::source_location where = std::source_location::current());
   /// Reads up to block.size() bytes at the position, as many whole and
   /// partial records as arrive; returns how many bytes came. Fewer with no
   /// error means the file ended there when the read was made.
@@ -54,9 +51,9 @@ class RecordFile {
   bool Eof(OnFailure onFailure, std::source_location where = std::source_location::current());
   void Close(OnFailure onFailure, std::source_location where = std::source_location::current());
 
+ private:
   bool IsOpen() const { return file_ != nullptr; }
 
- private:
   Runtime& runtime_;
   std::unique_ptr<File> file_;
   std::size_t recordSize_ = 0;

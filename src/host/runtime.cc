@@ -1,9 +1,23 @@
 #include "host/runtime.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
 namespace host {
+namespace {
+
+/// Thrown by Runtime::Exit to end the program; caught only by RunProgram.
+struct ProgramExit {
+  int code;
+};
+
+/// A call site, encoded as the "SSSS:OOOO" place of a runtime error report.
+struct Place {
+  std::uint16_t segment;
+  std::uint16_t offset;
+  static Place Of(const std::source_location& where);
+};
 
 Place Place::Of(const std::source_location& where) {
   // The file's base name and the line: the same call site gives the same
@@ -14,6 +28,8 @@ Place Place::Of(const std::source_location& where) {
   for (unsigned char c : file) hash = (hash ^ c) * 16777619u;
   return Place{static_cast<std::uint16_t>(hash ^ (hash >> 16)), static_cast<std::uint16_t>(where.line())};
 }
+
+}  // namespace
 
 Runtime::Runtime(Host& host) : host_(host), console_(host.console, *this) {}
 

@@ -2,7 +2,6 @@
 // tolerant file operations, and the one road out of the program.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <source_location>
 #include <string>
@@ -11,18 +10,6 @@
 #include "host/host.h"
 
 namespace host {
-
-/// Thrown to end the program; caught only by RunProgram.
-struct ProgramExit {
-  int code;
-};
-
-/// A call site, encoded as the "SSSS:OOOO" place of a runtime error report.
-struct Place {
-  std::uint16_t segment;
-  std::uint16_t offset;
-  static Place Of(const std::source_location& where);
-};
 
 class Runtime {
  public:
@@ -40,21 +27,22 @@ class Runtime {
   /// Applies the failure rule to the outcome of one operation.
   void Check(DosError error, OnFailure onFailure, const std::source_location& where);
 
-  /// Writes "Runtime error NNN at SSSS:OOOO." on a line of its own and
-  /// ends the program with exit code NNN.
-  [[noreturn]] void StopOnFailure(DosError error, const std::source_location& where);
-
   /// Ends the program with this exit code, writing nothing.
   [[noreturn]] static void Exit(int code);
 
  private:
+  /// Writes "Runtime error NNN at SSSS:OOOO." on a line of its own, the
+  /// place standing for the call site, and ends the program with exit
+  /// code NNN.
+  [[noreturn]] void StopOnFailure(DosError error, const std::source_location& where);
+
   Host host_;
   Console console_;
   DosError pending_ = dos_error::kNone;
 };
 
 /// Runs a program's body and returns its exit code: 0 when the body
-/// returns, or the code of the ProgramExit that ended it.
+/// returns, or the code with which Exit ended it.
 int RunProgram(Host& host, const std::function<void(Runtime&)>& body);
 
 }  // namespace host

@@ -4,12 +4,6 @@
 
 namespace racontext_test {
 
-std::optional<std::string> TestProcess::Environment(std::string_view name) {
-  const auto found = environment.find(std::string(name));
-  if (found == environment.end()) return std::nullopt;
-  return found->second;
-}
-
 bool TestFiles::FindFirst(std::string_view dosPath) {
   if (searchMisses.contains(dosPath)) return false;
   return ForwardingFileSystem::FindFirst(dosPath);
@@ -20,21 +14,8 @@ host::DosError TestFiles::OpenReadWrite(std::string_view dosPath, std::unique_pt
   return ForwardingFileSystem::OpenReadWrite(dosPath, file);
 }
 
-namespace {
-
-/// Drive C: on the board's drive directory, with C:\WORK the current
-/// directory, handed to the file system instead of the process's own.
-host::DriveMap DriveC(const support::Board& board) {
-  std::filesystem::create_directories(board.SystemDir());
-  host::DriveMap drives;
-  drives.roots['C' - 'A'] = std::filesystem::canonical(board.DriveDir()).string();
-  drives.currentDirectory = std::filesystem::canonical(board.WorkDir()).string();
-  return drives;
-}
-
-}  // namespace
-
-TestBoard::TestBoard() : posix_(DriveC(board_), ""), host_(posix_) {
+TestBoard::TestBoard() : posix_(board_.Drives(), ""), host_(posix_) {
+  std::filesystem::create_directories(board_.SystemDir());
   host_.process.environment["RA"] = board_.Layout().ra;
 }
 

@@ -6,9 +6,7 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,6 +18,7 @@
 #include "support/board.h"
 #include "support/console_text.h"
 #include "testing/captured_console.h"
+#include "testing/fixed_process.h"
 #include "testing/forwarding_file_system.h"
 
 namespace racontext_test {
@@ -39,24 +38,12 @@ class TestFiles : public doubles::ForwardingFileSystem {
   host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
 };
 
-/// The environment, the parameters and the clock that the test gives.
-class TestProcess : public host::Process {
- public:
-  std::map<std::string, std::string> environment;
-  std::vector<std::string> parameters;
-  host::DateTime now;
-
-  std::optional<std::string> Environment(std::string_view name) override;
-  std::vector<std::string> Parameters() override { return parameters; }
-  host::DateTime Now() override { return now; }
-};
-
 /// The pieces a run on the board gets.
 struct TestHost {
   explicit TestHost(host::FileSystem& real) : files(real) {}
 
   TestFiles files;
-  TestProcess process;
+  doubles::FixedProcess process;
   doubles::CapturedConsole console;
 };
 

@@ -9,6 +9,31 @@ namespace reliability {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+/// FILES.RA of the small board: area 1 with three entries, a vacant slot,
+/// area 3 whose header file ends in a partial record, and area 4 without a
+/// header file.
+const std::vector<boardgen::Area>& SmallBoardAreas() {
+  static const std::vector<boardgen::Area> areas{
+      {.name = "Utilities",
+       .path = "D:\\FILES\\UTIL\\",
+       .entries = {{"TOOLS1.ZIP", 345678, "Lou Draper"}, {"README.TXT", 1532, ""}, {"EDITOR.ZIP", 10240, "Ann"}}},
+      {.name = "", .path = "", .entries = {}, .writeHeaderFile = false},
+      {.name = "Games",
+       .path = "D:\\FILES\\GAMES\\",
+       .entries = {{"CHESS.ZIP", 3000, ""}, {"", 0, ""}, {"DOOM.ZIP", -2, "Lou Draper"}}},
+      {.name = "Docs", .path = "D:\\FILES\\DOCS\\", .entries = {}, .writeHeaderFile = false},
+  };
+  return areas;
+}
+
+/// How many bytes of a partial record follow the whole records of an
+/// area's header file.
+std::size_t PartialTail(std::size_t area) { return area == 3 ? 100 : 0; }
+
+}  // namespace
+
 std::string_view ProgramName(Program program) {
   switch (program) {
     case Program::kOwnertag: return "ownertag";
@@ -26,22 +51,6 @@ std::string ProgramPath(Program program) {
   }
   return {};
 }
-
-const std::vector<boardgen::Area>& SmallBoardAreas() {
-  static const std::vector<boardgen::Area> areas{
-      {.name = "Utilities",
-       .path = "D:\\FILES\\UTIL\\",
-       .entries = {{"TOOLS1.ZIP", 345678, "Lou Draper"}, {"README.TXT", 1532, ""}, {"EDITOR.ZIP", 10240, "Ann"}}},
-      {.name = "", .path = "", .entries = {}, .writeHeaderFile = false},
-      {.name = "Games",
-       .path = "D:\\FILES\\GAMES\\",
-       .entries = {{"CHESS.ZIP", 3000, ""}, {"", 0, ""}, {"DOOM.ZIP", -2, "Lou Draper"}}},
-      {.name = "Docs", .path = "D:\\FILES\\DOCS\\", .entries = {}, .writeHeaderFile = false},
-  };
-  return areas;
-}
-
-std::size_t PartialTail(std::size_t area) { return area == 3 ? 100 : 0; }
 
 void WriteSmallBoard(const support::Board& board, const BoardOptions& options) {
   const std::string system = board.SystemDir();

@@ -27,13 +27,6 @@ struct BoardOptions {
   bool logExists = false;
 };
 
-/// FILES.RA of the small board: area 1 with three entries, a vacant slot,
-/// area 3 whose header file ends in a partial record, and area 4 without a
-/// header file.
-const std::vector<boardgen::Area>& SmallBoardAreas();
-/// How many bytes of a partial record follow the whole records of an
-/// area's header file.
-std::size_t PartialTail(std::size_t area);
 constexpr std::string_view kSysopName = "Sam Operator";
 constexpr std::string_view kSystemName = "Harbour Light BBS";
 constexpr std::string_view kFileBasePath = "D:\\RA\\FDB\\";
@@ -43,7 +36,9 @@ constexpr std::string_view kEarlierLogLine = "> 04-Jan 23:59:59 RA01 An earlier 
 /// Writes the board on drive D: of the fixture's default layout, which holds
 /// the empty D:\WORK already: D:\RA with CONFIG.RA, FILES.RA, the status
 /// files, the drop file (the caller is in USERON.BBS as node 1) and maybe
-/// the log; the header files in D:\RA\FDB\HDR.
+/// the log; the header files in D:\RA\FDB\HDR. FILES.RA holds area 1 with
+/// three entries, a vacant slot, area 3 whose header file ends in a partial
+/// record, and area 4 without a header file.
 void WriteSmallBoard(const support::Board& board, const BoardOptions& options = {});
 
 constexpr std::string_view kReportEntry = "d/WORK/BBSDIAG.TXT";

@@ -26,6 +26,7 @@
 #include "support/board.h"
 #include "support/file_tree.h"
 #include "support/run_program.h"
+#include "testing/fixed_process.h"
 
 namespace reliability {
 namespace {
@@ -293,18 +294,19 @@ TEST(EndlessDropFile, CtrlCStopsTheRead) {
   fs::remove(board.SystemDir() + "/DORINFO1.DEF");
   fs::create_symlink("/dev/zero", board.SystemDir() + "/DORINFO1.DEF");
   const support::Tree before = board.Snapshot();
-  setenv("RA", "D:\\RA", 1);
-  setenv("DOSDRIVE_D", board.DriveDir().c_str(), 1);
-  ASSERT_EQ(chdir(board.WorkDir().c_str()), 0);
   char name[] = "bbsdiag";
   char* argv[] = {name, nullptr};
   InterruptingCalls calls;
   int exitCode = -1;
   {
-    host::PosixHost host(1, argv, calls);
+    // The Linux host's console and Ctrl-C; the board's drive and RA.
+    host::PosixHost posix(1, argv, calls);
+    host::PosixFileSystem files(board.Drives(), "bbsdiag", calls);
+    doubles::FixedProcess process;
+    process.environment["RA"] = board.Layout().ra;
+    host::Host host{files, posix.console, process};
     exitCode = diag::RunBbsdiag(host);
   }
-  ASSERT_EQ(chdir("/"), 0);
   EXPECT_EQ(exitCode, 255);
   EXPECT_EQ(calls.console, "^C\n");
   // Noticed within one stretch of the line after the Ctrl-C, in the

@@ -3,7 +3,6 @@
 #include "testing/fault_host.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "host/posix_host.h"
 #include "support/file_tree.h"
 #include "support/temp_dir.h"
+#include "testing/drives.h"
 
 namespace reliability {
 namespace {
@@ -22,11 +22,7 @@ class FaultHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     support::WriteFileBytes(dir_ / "DATA.BIN", std::string_view("0123456789"));
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    // The host takes the current directory when it is made.
-    real_.emplace(1, argv_);
   }
-  void TearDown() override { ASSERT_EQ(chdir("/"), 0); }
 
   /// Opens DATA.BIN, seeks to 4, reads 3 bytes, writes "ab", tests for the
   /// end and closes: six operations. Returns the error of each.
@@ -48,13 +44,12 @@ class FaultHostTest : public ::testing::Test {
 
   support::TempDir dir_;
   std::string read_;
-  char name_[8] = "test";
-  char* argv_[2] = {name_, nullptr};
-  std::optional<host::PosixHost> real_;
+  /// The real files, with the directory as the current one and no drive.
+  host::PosixFileSystem real_{doubles::GivenDrives(dir_.path()), "test"};
 };
 
 TEST_F(FaultHostTest, CountsTheFileOperationsAndTheirPlaces) {
-  FaultHost host(*real_);
+  FaultHost host(real_);
   EXPECT_EQ(Work(host), std::vector<host::DosError>(6, dos_error::kNone));
   ASSERT_EQ(host.operations().size(), 6u);
   const std::vector<FileOperation> kinds{FileOperation::kOpenReadWrite, FileOperation::kSeek,
@@ -85,7 +80,7 @@ TEST_F(FaultHostTest, FailsTheChosenOperationAndLeavesTheFileAlone) {
            Case{4, dos_error::kDiskFull, "0123456789", "456"},
        }) {
     support::WriteFileBytes(dir_ / "DATA.BIN", std::string_view("0123456789"));
-    FaultHost host(*real_);
+    FaultHost host(real_);
     host.FailOperation(c.number, c.error);
     std::vector<host::DosError> expected(6, dos_error::kNone);
     expected[c.number - 1] = c.error;
@@ -97,7 +92,7 @@ TEST_F(FaultHostTest, FailsTheChosenOperationAndLeavesTheFileAlone) {
 }
 
 TEST_F(FaultHostTest, AFailedOpenOpensNothing) {
-  FaultHost host(*real_);
+  FaultHost host(real_);
   host.FailOperation(1, dos_error::kAccessDenied);
   std::unique_ptr<host::File> file;
   EXPECT_EQ(host.files.OpenReadWrite("data.bin", file), dos_error::kAccessDenied);
@@ -105,7 +100,7 @@ TEST_F(FaultHostTest, AFailedOpenOpensNothing) {
 }
 
 TEST_F(FaultHostTest, CapturesTheConsoleAndHandsOutKeys) {
-  FaultHost host(*real_);
+  FaultHost host(real_);
   host.SetKeys("y");
   EXPECT_EQ(host.console.Write("one "), dos_error::kNone);
   EXPECT_EQ(host.console.Write("two\n"), dos_error::kNone);

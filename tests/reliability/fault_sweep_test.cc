@@ -7,10 +7,8 @@
 // whatever failed, no record is torn and no byte changes that such a run
 // leaves alone.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -100,20 +98,15 @@ RunResult RunOnce(const Scenario& scenario, const support::BoardDir& board, std:
   support::TempDir root;
   fs::copy(board.Root(), root.path(), fs::copy_options::recursive);
   const support::BoardDir copy(root.path(), board.Layout());
-  setenv("RA", "D:\\RA", 1);
-  setenv("DOSDRIVE_D", copy.DriveDir().c_str(), 1);
-  if (chdir(copy.WorkDir().c_str()) != 0) throw std::runtime_error("chdir " + copy.WorkDir());
 
-  char name[] = "program";
-  char* argv[] = {name, nullptr};
-  host::PosixHost real(1, argv);
+  host::PosixFileSystem real(copy.Drives(), "program");
   FaultHost host(real);
+  host.SetEnvironment("RA", copy.Layout().ra);
   host.SetParameters(scenario.parameters);
   host.SetKeys(scenario.keys);
   if (failNumber != 0) host.FailOperation(failNumber, error);
   RunResult result;
   result.exitCode = RunInProcess(scenario.program, host);
-  if (chdir("/") != 0) throw std::runtime_error("chdir /");
   result.console = support::MaskPlace(host.output());
   result.operations = host.operations();
   result.faultHit = host.faultHit();

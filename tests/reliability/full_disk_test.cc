@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 
 #include "diag/report.h"
 #include "host/posix_host.h"
@@ -69,17 +67,12 @@ DiagRun RunBbsdiag(const support::BoardDir& board, std::size_t failAt) {
   support::TempDir root;
   fs::copy(board.Root(), root.path(), fs::copy_options::recursive);
   const support::BoardDir copy(root.path(), board.Layout());
-  setenv("RA", "D:\\RA", 1);
-  setenv("DOSDRIVE_D", copy.DriveDir().c_str(), 1);
-  if (chdir(copy.WorkDir().c_str()) != 0) throw std::runtime_error("chdir " + copy.WorkDir());
-  char name[] = "bbsdiag";
-  char* argv[] = {name, nullptr};
   FillingDiskCalls calls(failAt);
-  host::PosixHost real(1, argv, calls);
-  FaultHost host(real);  // the console and the clock
+  host::PosixFileSystem real(copy.Drives(), "bbsdiag", calls);
+  FaultHost host(real);  // the console, the environment and the clock
+  host.SetEnvironment("RA", copy.Layout().ra);
   DiagRun run;
   run.exitCode = diag::RunBbsdiag(host);
-  if (chdir("/") != 0) throw std::runtime_error("chdir /");
   run.console = support::MaskPlace(host.output());
   run.filled = calls.Filled();
   run.tree = copy.Snapshot();

@@ -2,9 +2,7 @@
 // with a test host above it that plays another node changing the header
 // file between the scan's operations, or a Ctrl-C held at a chosen moment.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -58,13 +56,9 @@ using Prepare = std::function<void(FaultHost& host, const std::string& header)>;
 /// the host path of area 1's header file.
 Outcome RunInProcess(Program program, const support::BoardDir& board, const std::vector<std::string>& parameters,
             const Prepare& prepare) {
-  setenv("RA", "D:\\RA", 1);
-  setenv("DOSDRIVE_D", board.DriveDir().c_str(), 1);
-  if (chdir(board.WorkDir().c_str()) != 0) throw std::runtime_error("chdir " + board.WorkDir());
-  char name[] = "program";
-  char* argv[] = {name, nullptr};
-  host::PosixHost real(1, argv);
+  host::PosixFileSystem real(board.Drives(), "program");
   FaultHost host(real);
+  host.SetEnvironment("RA", board.Layout().ra);
   host.SetParameters(parameters);
   if (prepare) prepare(host, board.HeaderFile(1));
   Outcome outcome;
@@ -73,7 +67,6 @@ Outcome RunInProcess(Program program, const support::BoardDir& board, const std:
     case Program::kTagWipe: outcome.exitCode = editors::blanking::RunTagWipe(host); break;
     case Program::kBbsdiag: outcome.exitCode = diag::RunBbsdiag(host); break;
   }
-  if (chdir("/") != 0) throw std::runtime_error("chdir /");
   outcome.console = host.output();
   outcome.operations = host.operations();
   return outcome;

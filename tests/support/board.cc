@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "testing/drives.h"
+
 namespace support {
 
 std::string BoardLayout::OnDrive(const std::string& pathOnDrive) const {
@@ -22,6 +24,8 @@ std::string BoardDir::DriveDir() const { return layout_.driveDir.empty() ? root_
 support::Environment BoardDir::Environment(const std::string& locale) const {
   return {{std::string("DOSDRIVE_") + layout_.drive, DriveDir()}, {"RA", layout_.ra}, {"LC_ALL", locale}};
 }
+
+host::DriveMap BoardDir::Drives() const { return doubles::GivenDrives(WorkDir(), {{layout_.drive, DriveDir()}}); }
 
 void BoardDir::WriteBoard(const boardgen::Config& config, const std::vector<boardgen::Area>& areas,
                           const boardgen::Naming& naming) const {

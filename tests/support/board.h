@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boardgen/boardgen.h"
+#include "host/dos_path.h"
 #include "support/file_tree.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -52,6 +53,10 @@ class BoardDir {
 
   /// The environment of a run: the drive's mapping, RA and the locale.
   support::Environment Environment(const std::string& locale = "C") const;
+  /// What an in-process run's file system is given in place of that
+  /// environment and the process's current directory: the drive, with WORK
+  /// the current directory.
+  host::DriveMap Drives() const;
 
   /// The configuration and FILES.RA in RA, a header file in the file base
   /// for every area that asks for one.

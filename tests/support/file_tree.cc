@@ -74,20 +74,8 @@ const char* KindName(TreeEntry::Kind kind) {
   return "?";
 }
 
-std::string DescribeEntry(const std::string& path, const TreeEntry& expected, const TreeEntry& actual) {
-  if (expected.kind != actual.kind) {
-    return path + ": expected a " + KindName(expected.kind) + ", found a " + KindName(actual.kind) + "\n";
-  }
-  std::string text;
-  if (expected.readOnly != actual.readOnly) {
-    text += path + (expected.readOnly ? ": expected read-only, found writable\n" : ": expected writable, found read-only\n");
-  }
-  if (expected.bytes != actual.bytes) text += path + ":\n" + DescribeByteDifferences(expected.bytes, actual.bytes);
-  return text;
-}
-
-}  // namespace
-
+/// The size and the first differing offsets of two byte strings, with
+/// their bytes in hex.
 std::string DescribeByteDifferences(const Bytes& expected, const Bytes& actual) {
   constexpr std::size_t kShown = 16;
   std::string text;
@@ -105,6 +93,20 @@ std::string DescribeByteDifferences(const Bytes& expected, const Bytes& actual) 
   if (differing > kShown) text += "  ... " + std::to_string(differing - kShown) + " more differing bytes\n";
   return text;
 }
+
+std::string DescribeEntry(const std::string& path, const TreeEntry& expected, const TreeEntry& actual) {
+  if (expected.kind != actual.kind) {
+    return path + ": expected a " + KindName(expected.kind) + ", found a " + KindName(actual.kind) + "\n";
+  }
+  std::string text;
+  if (expected.readOnly != actual.readOnly) {
+    text += path + (expected.readOnly ? ": expected read-only, found writable\n" : ": expected writable, found read-only\n");
+  }
+  if (expected.bytes != actual.bytes) text += path + ":\n" + DescribeByteDifferences(expected.bytes, actual.bytes);
+  return text;
+}
+
+}  // namespace
 
 std::string DescribeDifferences(const Tree& expected, const Tree& actual) {
   std::string text;

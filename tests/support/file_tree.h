@@ -48,7 +48,6 @@ Tree Snapshot(const std::string& dir);
 /// path and, for files, the size and the first differing offsets with
 /// their bytes in hex.
 std::string DescribeDifferences(const Tree& expected, const Tree& actual);
-std::string DescribeByteDifferences(const Bytes& expected, const Bytes& actual);
 
 /// For EXPECT_TRUE: succeeds when equal, else fails with the description.
 ::testing::AssertionResult TreesEqual(const Tree& expected, const Tree& actual);

@@ -1,0 +1,33 @@
+// A process for in-process runs: the environment, the parameters and the
+// clock are the test's own, so that no run reads or changes the real
+// process's environment.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+
+namespace doubles {
+
+class FixedProcess : public host::Process {
+ public:
+  /// The entries that Environment finds, by exact name.
+  std::map<std::string, std::string, std::less<>> environment;
+  std::vector<std::string> parameters;
+  host::DateTime now;
+
+  std::optional<std::string> Environment(std::string_view name) override {
+    const auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  }
+  std::vector<std::string> Parameters() override { return parameters; }
+  host::DateTime Now() override { return now; }
+};
+
+}  // namespace doubles
