@@ -1,7 +1,7 @@
 #include "editors/frame.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "host/files.h"
@@ -50,7 +50,7 @@ class RewriteScan {
  public:
   RewriteScan(EditorRun& run, const AreaEditor& editor, host::RecordFile& file)
       : run_(run), editor_(editor), file_(file) {
-    run_.HeaderBlock.resize(kBlockSize);
+    run_.HeaderBlock.resize(kBlockRecords);
   }
 
   void Run() {
@@ -70,14 +70,9 @@ class RewriteScan {
       }
       bool readAlone = single || !Whole(index);
       bool readAloneFailed = false;
-      if (!readAlone) {
-        const std::uint8_t* record = BlockRecord(index);
-        std::copy_n(record, run_.HeaderRecord.bytes.size(), run_.HeaderRecord.bytes.begin());
-        if (!ReadFailed_ && editor_.applyRule(run_.HeaderRecord) &&
-            !std::equal(run_.HeaderRecord.bytes.begin(), run_.HeaderRecord.bytes.end(), record)) {
-          readAlone = true;
-        }
-      }
+      // The block's copy is taken once: the rule may change it in place,
+      // and a record that it changes is read again on its own.
+      if (!readAlone && !ReadFailed_ && editor_.applyRule(BlockRecord(index))) readAlone = true;
       if (readAlone) readAloneFailed = !ReadAndApply(index);
       ++index;
       if (single || readAloneFailed || !Whole(index - 1)) {
@@ -99,7 +94,8 @@ class RewriteScan {
   /// taken one by one, each with its own end test.
   bool ReadBlock(std::uint32_t index) {
     file_.Seek(index, OnFailure::kTolerate);
-    const std::size_t got = file_.ReadBlock(run_.HeaderBlock, OnFailure::kTolerate);
+    const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(run_.HeaderBlock.data()), kBlockSize);
+    const std::size_t got = file_.ReadBlock(bytes, OnFailure::kTolerate);
     blockFirst_ = index;
     blockBytes_ = 0;
     blockFull_ = false;
@@ -120,9 +116,7 @@ class RewriteScan {
   bool Whole(std::uint32_t index) const {
     return index >= blockFirst_ && ByteOf(index - blockFirst_ + 1) <= blockBytes_;
   }
-  const std::uint8_t* BlockRecord(std::uint32_t index) const {
-    return run_.HeaderBlock.data() + ByteOf(index - blockFirst_);
-  }
+  radata::FileHeaderRecord& BlockRecord(std::uint32_t index) { return run_.HeaderBlock[index - blockFirst_]; }
 
   /// One record as the scan takes it on its own: position and read
   /// (tolerant), the rule, and the changed bytes written back

@@ -29,7 +29,7 @@ struct EditorRun {
   radata::FileAreaRecord AreaRecord;
   radata::FileHeaderRecord HeaderRecord;
   /// The header records read ahead by the rewrite scan.
-  std::vector<std::uint8_t> HeaderBlock;
+  std::vector<radata::FileHeaderRecord> HeaderBlock;
 };
 
 /// What differs between the two banners.
@@ -44,9 +44,10 @@ struct Banner {
 struct AreaEditor {
   /// Shows the status lines for one area.
   std::function<void(std::uint16_t area)> showStatus;
-  /// Applies the program's rule to a record read without failure; true when
-  /// the record is to be written back. Only the bytes that the rule changed
-  /// go back, so a record that it left as it was is not written.
+  /// Applies the program's rule to a record read without failure; true
+  /// exactly when it changed a byte of the record, which then goes back
+  /// (only the changed bytes). A record that it returns false for is left
+  /// untouched: the scan applies it to the records of a block in place.
   std::function<bool(radata::FileHeaderRecord& record)> applyRule;
 };
 

@@ -53,11 +53,7 @@ void Fill(EditorRun& run) {
         ShowStatusLine(run, run.StatusRow,
                        "Processing Area : " + radata::AreaNumberText(area) + " with name : " + FillName.str());
       },
-      [&](radata::FileHeaderRecord& record) {
-        if (!record.UploaderEmpty()) return false;
-        record.StoreUploader(FillName);
-        return true;
-      },
+      [&](radata::FileHeaderRecord& record) { return record.UploaderEmpty() && record.StoreUploader(FillName); },
   };
 
   std::vector<Text<>> parameters = radata::ProgramParameters(run.runtime);
