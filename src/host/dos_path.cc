@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -285,12 +286,25 @@ const std::string* NameIndex::Listing::Match(std::string_view name) const {
   return found != entries.end() && SameNameIgnoringCase(*found, name) ? &*found : nullptr;
 }
 
-std::string NameIndex::MatchingEntry(const std::string& directory, const std::string& name) {
-  if (name == "." || name == ".." || EntryExists(JoinHost(directory, name))) return name;
+bool NameIndex::Listing::Holds(std::string_view name) const {
+  auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                [](const std::string& entry, std::string_view key) { return FoldedLess(entry, key); });
+  for (; found != entries.end() && SameNameIgnoringCase(*found, name); ++found) {
+    if (*found == name) return true;
+  }
+  return false;
+}
+
+NameIndex::Entry NameIndex::MatchingEntry(const std::string& directory, const std::string& name) {
+  if (name == "." || name == "..") return {name, How::kAsSpelled, {}, false};
+  const std::string exact = JoinHost(directory, name);
   struct stat status;
+  if (lstat(exact.c_str(), &status) == 0) return {name, How::kExact, {}, false};
+  // Only then does the directory show that no entry has the exact spelling.
+  const bool noExactEntry = errno == ENOENT;
   if (stat(directory.c_str(), &status) != 0) {
     listings_.erase(directory);
-    return name;
+    return {name, How::kAsSpelled, {}, false};
   }
   const Stamp stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim)};
   auto found = listings_.find(directory);
@@ -298,7 +312,7 @@ std::string NameIndex::MatchingEntry(const std::string& directory, const std::st
     if (found != listings_.end()) listings_.erase(found);
     const std::int64_t listingBegan = clock_();
     DirectoryStream stream = OpenDirectory(directory);
-    if (!stream) return name;
+    if (!stream) return {name, How::kAsSpelled, {}, false};
     Listing listing{stamp, {}};
     while (const dirent* entry = readdir(stream.get())) listing.entries.emplace_back(entry->d_name);
     std::sort(listing.entries.begin(), listing.entries.end(), [](const std::string& a, const std::string& b) {
@@ -306,28 +320,88 @@ std::string NameIndex::MatchingEntry(const std::string& directory, const std::st
     });
     if (listingBegan - stamp.modifiedNs < kSettledNs) {
       const std::string* match = listing.Match(name);
-      return match != nullptr ? *match : name;
+      if (match == nullptr) return {name, How::kAsSpelled, {}, false};
+      return {*match, noExactEntry ? How::kListed : How::kAsSpelled, stamp, false};
     }
     listing.entries.shrink_to_fit();
     found = listings_.emplace(directory, std::move(listing)).first;
   }
-  const std::string* match = found->second.Match(name);
-  return match != nullptr ? *match : name;
+  const Listing& listing = found->second;
+  const std::string* match = listing.Match(name);
+  if (match == nullptr) return {name, How::kAsSpelled, {}, false};
+  // The match holds while the stamp does, unless the exact spelling came
+  // in between the two calls above.
+  const bool holds = noExactEntry && !listing.Holds(name);
+  return {*match, noExactEntry ? How::kListed : How::kAsSpelled, stamp, holds};
 }
 
-std::string NameIndex::Resolve(const HostPath& path) {
-  std::string resolved = path.base;
-  for (const std::string& component : path.components) {
-    resolved = JoinHost(resolved, MatchingEntry(resolved, component));
+std::optional<std::string> NameIndex::StillHolds(const std::string& base, const std::vector<Step>& steps) {
+  std::string directory = base;
+  // Whether status is the stat of directory.
+  bool statted = false;
+  struct stat status;
+  for (std::size_t i = 0; i < steps.size();) {
+    if (!steps[i].listed) {
+      // One stat shows that every entry of the run still exists as spelled.
+      while (i < steps.size() && !steps[i].listed) directory = JoinHost(directory, steps[i++].name);
+      if (stat(directory.c_str(), &status) != 0) return std::nullopt;
+      statted = true;
+      continue;
+    }
+    if (!statted && stat(directory.c_str(), &status) != 0) return std::nullopt;
+    if (Stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim)} != steps[i].stamp) return std::nullopt;
+    directory = JoinHost(directory, steps[i++].name);
+    statted = false;
   }
-  return resolved;
+  return directory;
 }
+
+std::string NameIndex::ResolveDirectory(const HostPath& path) {
+  if (path.components.size() < 2) return path.base;
+  std::string spelled = path.base;
+  for (std::size_t i = 0; i + 1 < path.components.size(); ++i) spelled = JoinHost(spelled, path.components[i]);
+  // The directories of a board are looked up again and again: what a walk
+  // matched is used again while each of its steps still holds.
+  const auto known = directories_.find(spelled);
+  if (known != directories_.end()) {
+    if (std::optional<std::string> directory = StillHolds(path.base, known->second)) return *directory;
+    directories_.erase(known);
+  }
+  std::vector<Step> steps;
+  bool holds = true;
+  std::string directory = path.base;
+  for (std::size_t i = 0; i + 1 < path.components.size(); ++i) {
+    Entry entry = MatchingEntry(directory, path.components[i]);
+    holds = holds && (entry.how == How::kExact || (entry.how == How::kListed && entry.kept));
+    directory = JoinHost(directory, entry.name);
+    steps.push_back({std::move(entry.name), entry.how == How::kListed, entry.stamp});
+  }
+  if (holds) {
+    // Only a few: a board's programs use a handful of directories again.
+    if (directories_.size() >= kKeptDirectories) directories_.clear();
+    directories_.emplace(std::move(spelled), std::move(steps));
+  }
+  return directory;
+}
+
+std::pair<std::string, bool> NameIndex::Walk(const HostPath& path) {
+  if (path.components.empty()) return {path.base, false};
+  const std::string directory = ResolveDirectory(path);
+  Entry last = MatchingEntry(directory, path.components.back());
+  return {JoinHost(directory, last.name), last.how != How::kAsSpelled};
+}
+
+std::string NameIndex::Resolve(const HostPath& path) { return Walk(path).first; }
 
 bool NameIndex::Find(const HostPath& path) {
   // A root is no directory entry, so a path without components finds nothing.
   if (path.components.empty()) return false;
   const std::string& last = path.components.back();
-  if (!HasWildcard(last)) return EntryExists(Resolve(path));
+  if (!HasWildcard(last)) {
+    // The walk's last lookup may have seen the entry already.
+    const auto [resolved, seen] = Walk(path);
+    return seen || EntryExists(resolved);
+  }
   HostPath directory = path;
   directory.components.pop_back();
   DirectoryStream stream = OpenDirectory(Resolve(directory));
