@@ -42,10 +42,6 @@ std::string Console::Render(std::string_view text) {
   return bytes;
 }
 
-void Console::NoticeBreak() {
-  if (!inBreak_ && host_.TakeBreak()) CtrlBreak();
-}
-
 void Console::CtrlBreak() {
   inBreak_ = true;
   host_.ConsoleWrite("^C\n");

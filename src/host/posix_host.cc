@@ -959,9 +959,10 @@ DosError PosixHost::ReadKey(std::uint8_t& key) {
 }
 
 bool PosixHost::TakeBreak() {
-  const bool pending = breakPending != 0;
+  // Asked before every record: only a load while no Ctrl-C is pending.
+  if (breakPending == 0) return false;
   breakPending = 0;
-  return pending;
+  return true;
 }
 
 }  // namespace host
