@@ -1,5 +1,6 @@
 #include "editors/frame.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -57,6 +58,16 @@ class RewriteScan {
     std::uint32_t index = 0;
     bool atEnd = false;
     do {
+      // The records of the block before its last whole one need no block
+      // read and no end test: only the rule, and a record that it changes
+      // read again on its own.
+      for (const std::uint32_t inner = InnerEnd(index); index < inner && !atEnd; ++index) {
+        run_.runtime.console().NoticeBreak();
+        if (!ReadFailed_ && editor_.applyRule(BlockRecord(index)) && !ReadAndApply(index)) {
+          atEnd = file_.Eof(OnFailure::kStop);
+        }
+      }
+      if (atEnd) break;
       // Never between a record's read and its write.
       run_.runtime.console().NoticeBreak();
       bool single = index < singleUntil_;
@@ -115,6 +126,13 @@ class RewriteScan {
   /// True when the block holds all of record index.
   bool Whole(std::uint32_t index) const {
     return index >= blockFirst_ && ByteOf(index - blockFirst_ + 1) <= blockBytes_;
+  }
+  /// The block's last whole record, when index lies in the block before
+  /// it; else index.
+  std::uint32_t InnerEnd(std::uint32_t index) const {
+    const auto whole = static_cast<std::uint32_t>(blockBytes_ / radata::FileHeaderRecord::kSize);
+    if (index < singleUntil_ || index < blockFirst_ || whole == 0) return index;
+    return std::max(index, blockFirst_ + whole - 1);
   }
   radata::FileHeaderRecord& BlockRecord(std::uint32_t index) { return run_.HeaderBlock[index - blockFirst_]; }
 

@@ -280,19 +280,16 @@ NameIndex::NameIndex() : NameIndex(RealClock) {}
 
 NameIndex::NameIndex(Clock clock) : clock_(std::move(clock)) {}
 
-const std::string* NameIndex::Listing::Match(std::string_view name) const {
-  const auto found = std::lower_bound(entries.begin(), entries.end(), name,
-                                      [](const std::string& entry, std::string_view key) { return FoldedLess(entry, key); });
-  return found != entries.end() && SameNameIgnoringCase(*found, name) ? &*found : nullptr;
-}
-
-bool NameIndex::Listing::Holds(std::string_view name) const {
+const std::string* NameIndex::Listing::Match(std::string_view name, bool* exact) const {
   auto found = std::lower_bound(entries.begin(), entries.end(), name,
                                 [](const std::string& entry, std::string_view key) { return FoldedLess(entry, key); });
-  for (; found != entries.end() && SameNameIgnoringCase(*found, name); ++found) {
-    if (*found == name) return true;
+  if (found == entries.end() || !SameNameIgnoringCase(*found, name)) return nullptr;
+  const std::string* match = &*found;
+  if (exact != nullptr) {
+    *exact = false;
+    for (; found != entries.end() && SameNameIgnoringCase(*found, name) && !*exact; ++found) *exact = *found == name;
   }
-  return false;
+  return match;
 }
 
 NameIndex::Entry NameIndex::MatchingEntry(const std::string& directory, const std::string& name) {
@@ -326,13 +323,12 @@ NameIndex::Entry NameIndex::MatchingEntry(const std::string& directory, const st
     listing.entries.shrink_to_fit();
     found = listings_.emplace(directory, std::move(listing)).first;
   }
-  const Listing& listing = found->second;
-  const std::string* match = listing.Match(name);
-  if (match == nullptr) return {name, How::kAsSpelled, {}, false};
   // The match holds while the stamp does, unless the exact spelling came
   // in between the two calls above.
-  const bool holds = noExactEntry && !listing.Holds(name);
-  return {*match, noExactEntry ? How::kListed : How::kAsSpelled, stamp, holds};
+  bool exactListed = false;
+  const std::string* match = found->second.Match(name, &exactListed);
+  if (match == nullptr) return {name, How::kAsSpelled, {}, false};
+  return {*match, noExactEntry ? How::kListed : How::kAsSpelled, stamp, noExactEntry && !exactListed};
 }
 
 std::optional<std::string> NameIndex::StillHolds(const std::string& base, const std::vector<Step>& steps) {
@@ -356,7 +352,8 @@ std::optional<std::string> NameIndex::StillHolds(const std::string& base, const 
   return directory;
 }
 
-std::string NameIndex::ResolveDirectory(const HostPath& path) {
+std::string NameIndex::ResolveDirectory(const HostPath& path, std::vector<Step>& steps) {
+  steps.clear();
   if (path.components.size() < 2) return path.base;
   std::string spelled = path.base;
   for (std::size_t i = 0; i + 1 < path.components.size(); ++i) spelled = JoinHost(spelled, path.components[i]);
@@ -364,31 +361,51 @@ std::string NameIndex::ResolveDirectory(const HostPath& path) {
   // matched is used again while each of its steps still holds.
   const auto known = directories_.find(spelled);
   if (known != directories_.end()) {
-    if (std::optional<std::string> directory = StillHolds(path.base, known->second)) return *directory;
+    if (std::optional<std::string> directory = StillHolds(path.base, known->second)) {
+      steps = known->second;
+      return *directory;
+    }
     directories_.erase(known);
   }
-  std::vector<Step> steps;
   bool holds = true;
   std::string directory = path.base;
   for (std::size_t i = 0; i + 1 < path.components.size(); ++i) {
     Entry entry = MatchingEntry(directory, path.components[i]);
-    holds = holds && (entry.how == How::kExact || (entry.how == How::kListed && entry.kept));
+    holds = holds && entry.Holds();
     directory = JoinHost(directory, entry.name);
     steps.push_back({std::move(entry.name), entry.how == How::kListed, entry.stamp});
   }
-  if (holds) {
-    // Only a few: a board's programs use a handful of directories again.
-    if (directories_.size() >= kKeptDirectories) directories_.clear();
-    directories_.emplace(std::move(spelled), std::move(steps));
+  if (!holds) {
+    steps.clear();
+    return directory;
   }
+  // Only a few: a board's programs use a handful of directories again.
+  if (directories_.size() >= kKeptDirectories) directories_.clear();
+  directories_.emplace(std::move(spelled), steps);
   return directory;
 }
 
 std::pair<std::string, bool> NameIndex::Walk(const HostPath& path) {
   if (path.components.empty()) return {path.base, false};
-  const std::string directory = ResolveDirectory(path);
+  // A file is often opened just after a test of its existence: the whole
+  // walk is used again while each of its steps still holds, and then its
+  // last entry still exists.
+  const std::string spelled = path.Joined();
+  if (spelled == lastSpelled_) {
+    if (std::optional<std::string> resolved = StillHolds(path.base, lastSteps_)) return {*resolved, true};
+  }
+  lastSpelled_.clear();
+  std::vector<Step> steps;
+  const std::string directory = ResolveDirectory(path, steps);
   Entry last = MatchingEntry(directory, path.components.back());
-  return {JoinHost(directory, last.name), last.how != How::kAsSpelled};
+  const bool seen = last.how != How::kAsSpelled;
+  std::string resolved = JoinHost(directory, last.name);
+  if ((!steps.empty() || path.components.size() == 1) && last.Holds()) {
+    steps.push_back({std::move(last.name), last.how == How::kListed, last.stamp});
+    lastSpelled_ = spelled;
+    lastSteps_ = std::move(steps);
+  }
+  return {std::move(resolved), seen};
 }
 
 std::string NameIndex::Resolve(const HostPath& path) { return Walk(path).first; }

@@ -121,10 +121,9 @@ class NameIndex {
     Stamp stamp;
     std::vector<std::string> entries;
 
-    /// The entry that stands for name, or nothing.
-    const std::string* Match(std::string_view name) const;
-    /// True when an entry is spelled exactly as name.
-    bool Holds(std::string_view name) const;
+    /// The entry that stands for name, or nothing; with exact, also
+    /// whether an entry is spelled exactly as name.
+    const std::string* Match(std::string_view name, bool* exact = nullptr) const;
   };
 
   /// How a lookup matched a component.
@@ -140,11 +139,17 @@ class NameIndex {
     /// so that the match holds while the stamp does.
     Stamp stamp;
     bool kept = false;
+
+    /// True when the match holds as long as the directories do.
+    bool Holds() const { return how == How::kExact || (how == How::kListed && kept); }
   };
   Entry MatchingEntry(const std::string& directory, const std::string& name);
 
-  /// The host path of the directory that holds the path's last component.
-  std::string ResolveDirectory(const HostPath& path);
+  struct Step;
+  /// The host path of the directory that holds the path's last component;
+  /// steps become the walk's steps when they hold while the directories do,
+  /// else they stay empty.
+  std::string ResolveDirectory(const HostPath& path, std::vector<Step>& steps);
   /// The host path of a path and whether its last entry was seen to exist.
   std::pair<std::string, bool> Walk(const HostPath& path);
 
@@ -164,6 +169,9 @@ class NameIndex {
   std::unordered_map<std::string, Listing> listings_;
   /// The steps of each directory path that a walk matched, by its spelling.
   std::unordered_map<std::string, std::vector<Step>> directories_;
+  /// The spelling and the steps of the last whole walk that holds.
+  std::string lastSpelled_;
+  std::vector<Step> lastSteps_;
   static constexpr std::size_t kKeptDirectories = 16;
 };
 
