@@ -44,10 +44,15 @@ std::vector<std::string> Components(std::string_view path) {
   return components;
 }
 
+/// Appends "/" and name to a host path, in place.
+void AppendHost(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+}
+
 std::string JoinHost(std::string_view directory, std::string_view name) {
   std::string joined(directory);
-  if (joined.empty() || joined.back() != '/') joined += '/';
-  joined += name;
+  AppendHost(joined, name);
   return joined;
 }
 
@@ -181,7 +186,7 @@ DriveMap DriveMapFromEnvironment(const EnvironmentLookup& environment) {
 
 std::string HostPath::Joined() const {
   std::string joined = base;
-  for (const std::string& component : components) joined = JoinHost(joined, component);
+  for (const std::string& component : components) AppendHost(joined, component);
   return joined;
 }
 
@@ -229,7 +234,7 @@ std::optional<HostPath> TranslateDosPath(std::string_view dosPath, const DriveMa
   std::size_t kept = 0;
   while (kept < start.size() && kept < components.size() && components[kept] == start[kept]) ++kept;
   path.base = root;
-  for (std::size_t i = 0; i < kept; ++i) path.base = JoinHost(path.base, start[i]);
+  for (std::size_t i = 0; i < kept; ++i) AppendHost(path.base, start[i]);
   path.components.assign(components.begin() + static_cast<std::ptrdiff_t>(kept), components.end());
   return path;
 }
@@ -339,14 +344,14 @@ std::optional<std::string> NameIndex::StillHolds(const std::string& base, const 
   for (std::size_t i = 0; i < steps.size();) {
     if (!steps[i].listed) {
       // One stat shows that every entry of the run still exists as spelled.
-      while (i < steps.size() && !steps[i].listed) directory = JoinHost(directory, steps[i++].name);
+      while (i < steps.size() && !steps[i].listed) AppendHost(directory, steps[i++].name);
       if (stat(directory.c_str(), &status) != 0) return std::nullopt;
       statted = true;
       continue;
     }
     if (!statted && stat(directory.c_str(), &status) != 0) return std::nullopt;
     if (Stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim)} != steps[i].stamp) return std::nullopt;
-    directory = JoinHost(directory, steps[i++].name);
+    AppendHost(directory, steps[i++].name);
     statted = false;
   }
   return directory;
@@ -356,7 +361,7 @@ std::string NameIndex::ResolveDirectory(const HostPath& path, std::vector<Step>&
   steps.clear();
   if (path.components.size() < 2) return path.base;
   std::string spelled = path.base;
-  for (std::size_t i = 0; i + 1 < path.components.size(); ++i) spelled = JoinHost(spelled, path.components[i]);
+  for (std::size_t i = 0; i + 1 < path.components.size(); ++i) AppendHost(spelled, path.components[i]);
   // The directories of a board are looked up again and again: what a walk
   // matched is used again while each of its steps still holds.
   const auto known = directories_.find(spelled);
@@ -372,7 +377,7 @@ std::string NameIndex::ResolveDirectory(const HostPath& path, std::vector<Step>&
   for (std::size_t i = 0; i + 1 < path.components.size(); ++i) {
     Entry entry = MatchingEntry(directory, path.components[i]);
     holds = holds && entry.Holds();
-    directory = JoinHost(directory, entry.name);
+    AppendHost(directory, entry.name);
     steps.push_back({std::move(entry.name), entry.how == How::kListed, entry.stamp});
   }
   if (!holds) {
