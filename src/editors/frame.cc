@@ -61,11 +61,18 @@ class RewriteScan {
       // The records of the block before its last whole one need no block
       // read and no end test: only the rule, and a record that it changes
       // read again on its own.
-      for (const std::uint32_t inner = InnerEnd(index); index < inner && !atEnd; ++index) {
-        run_.runtime.console().NoticeBreak();
-        if (!ReadFailed_ && editor_.applyRule(BlockRecord(index)) && !ReadAndApply(index)) {
-          atEnd = file_.Eof(OnFailure::kStop);
+      const std::uint32_t inner = InnerEnd(index);
+      while (index < inner && !atEnd) {
+        if (ReadFailed_) {
+          run_.runtime.console().NoticeBreak();
+          ++index;
+          continue;
         }
+        index += static_cast<std::uint32_t>(
+            editor_.firstChanged(std::span(&BlockRecord(index), inner - index), run_.runtime.console()));
+        if (index == inner) break;
+        if (!ReadAndApply(index)) atEnd = file_.Eof(OnFailure::kStop);
+        ++index;
       }
       if (atEnd) break;
       // Never between a record's read and its write.

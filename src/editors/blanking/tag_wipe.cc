@@ -91,15 +91,14 @@ void Blank(EditorRun& run) {
   bool NoAreaChosen = true;
   run.AllAreas = false;
 
-  const AreaEditor editor{
+  const AreaEditor editor = MakeAreaEditor(
       [&](std::uint16_t area) {
         ShowStatusLine(run, run.StatusRow, "Processing Area : " + radata::AreaNumberText(area));
         ShowStatusLine(run, run.StatusRow + 1, BlankingNamesText(list));
       },
       // A record that the rule leaves as it was is not written, so it is
       // left to whoever else writes it.
-      [&](radata::FileHeaderRecord& record) { return BlankRule(list, record); },
-  };
+      [&](radata::FileHeaderRecord& record) { return BlankRule(list, record); });
 
   for (const Text<>& parameter : parameters) {
     const Text<> upper = parameter.UpperCase();
