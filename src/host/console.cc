@@ -34,6 +34,8 @@ bool Console::OnTerminal() {
 }
 
 std::string Console::Render(std::string_view text) {
+  // Printable ASCII comes out as it is in every charset: no need to ask.
+  if (std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(text);
   if (host_.ConsoleCharset() == Charset::kUtf8) return Cp437ToUtf8(text);
   std::string bytes(text);
   // A name from a file or the command line must not drive a terminal, in

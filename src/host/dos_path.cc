@@ -228,14 +228,17 @@ std::optional<HostPath> TranslateDosPath(std::string_view dosPath, const DriveMa
       !fromRoot && drive == current ? ComponentsBelow(root, drives.currentDirectory) : std::vector<std::string>{};
   std::vector<std::string> components = start;
   AppendComponents(rest, components);
-  components = Simplified(components);
+  const bool dotted = std::any_of(components.begin(), components.end(),
+                                  [](const std::string& component) { return component == "." || component == ".."; });
+  if (dotted) components = Simplified(components);
   // The base is the deepest directory of the start that the path keeps, so
   // its components are not looked up again.
   std::size_t kept = 0;
   while (kept < start.size() && kept < components.size() && components[kept] == start[kept]) ++kept;
   path.base = root;
   for (std::size_t i = 0; i < kept; ++i) AppendHost(path.base, start[i]);
-  path.components.assign(components.begin() + static_cast<std::ptrdiff_t>(kept), components.end());
+  components.erase(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(kept));
+  path.components = std::move(components);
   return path;
 }
 
