@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "host/files.h"
@@ -50,13 +51,30 @@ class RewriteScan {
  public:
   RewriteScan(EditorRun& run, const AreaEditor& editor, host::RecordFile& file)
       : run_(run), editor_(editor), file_(file) {
-    run_.HeaderBlock.resize(kBlockSize);
+    run_.HeaderBlock.resize(kBlockRecords);
   }
 
   void Run() {
     std::uint32_t index = 0;
     bool atEnd = false;
     do {
+      // The records of the block before its last whole one need no block
+      // read and no end test: only the rule, and a record that it changes
+      // read again on its own.
+      const std::uint32_t inner = InnerEnd(index);
+      while (index < inner && !atEnd) {
+        if (ReadFailed_) {
+          run_.runtime.console().NoticeBreak();
+          ++index;
+          continue;
+        }
+        index += static_cast<std::uint32_t>(
+            editor_.firstChanged(std::span(&BlockRecord(index), inner - index), run_.runtime.console()));
+        if (index == inner) break;
+        if (!ReadAndApply(index)) atEnd = file_.Eof(OnFailure::kStop);
+        ++index;
+      }
+      if (atEnd) break;
       // Never between a record's read and its write.
       run_.runtime.console().NoticeBreak();
       bool single = index < singleUntil_;
@@ -70,14 +88,9 @@ class RewriteScan {
       }
       bool readAlone = single || !Whole(index);
       bool readAloneFailed = false;
-      if (!readAlone) {
-        const std::uint8_t* record = BlockRecord(index);
-        std::copy_n(record, run_.HeaderRecord.bytes.size(), run_.HeaderRecord.bytes.begin());
-        if (!ReadFailed_ && editor_.applyRule(run_.HeaderRecord) &&
-            !std::equal(run_.HeaderRecord.bytes.begin(), run_.HeaderRecord.bytes.end(), record)) {
-          readAlone = true;
-        }
-      }
+      // The block's copy is taken once: the rule may change it in place,
+      // and a record that it changes is read again on its own.
+      if (!readAlone && !ReadFailed_ && editor_.applyRule(BlockRecord(index))) readAlone = true;
       if (readAlone) readAloneFailed = !ReadAndApply(index);
       ++index;
       if (single || readAloneFailed || !Whole(index - 1)) {
@@ -99,7 +112,8 @@ class RewriteScan {
   /// taken one by one, each with its own end test.
   bool ReadBlock(std::uint32_t index) {
     file_.Seek(index, OnFailure::kTolerate);
-    const std::size_t got = file_.ReadBlock(run_.HeaderBlock, OnFailure::kTolerate);
+    const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(run_.HeaderBlock.data()), kBlockSize);
+    const std::size_t got = file_.ReadBlock(bytes, OnFailure::kTolerate);
     blockFirst_ = index;
     blockBytes_ = 0;
     blockFull_ = false;
@@ -120,9 +134,14 @@ class RewriteScan {
   bool Whole(std::uint32_t index) const {
     return index >= blockFirst_ && ByteOf(index - blockFirst_ + 1) <= blockBytes_;
   }
-  const std::uint8_t* BlockRecord(std::uint32_t index) const {
-    return run_.HeaderBlock.data() + ByteOf(index - blockFirst_);
+  /// The block's last whole record, when index lies in the block before
+  /// it; else index.
+  std::uint32_t InnerEnd(std::uint32_t index) const {
+    const auto whole = static_cast<std::uint32_t>(blockBytes_ / radata::FileHeaderRecord::kSize);
+    if (index < singleUntil_ || index < blockFirst_ || whole == 0) return index;
+    return std::max(index, blockFirst_ + whole - 1);
   }
+  radata::FileHeaderRecord& BlockRecord(std::uint32_t index) { return run_.HeaderBlock[index - blockFirst_]; }
 
   /// One record as the scan takes it on its own: position and read
   /// (tolerant), the rule, and the changed bytes written back

@@ -3,11 +3,15 @@
 // Each program hands the frame its status display and its record rule.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "host/console.h"
 #include "host/host.h"
 #include "host/runtime.h"
 #include "radata/ra_files.h"
@@ -29,7 +33,7 @@ struct EditorRun {
   radata::FileAreaRecord AreaRecord;
   radata::FileHeaderRecord HeaderRecord;
   /// The header records read ahead by the rewrite scan.
-  std::vector<std::uint8_t> HeaderBlock;
+  std::vector<radata::FileHeaderRecord> HeaderBlock;
 };
 
 /// What differs between the two banners.
@@ -40,15 +44,33 @@ struct Banner {
   int statusRowBack;  ///< StatusRow is the cursor row after the empty lines, minus this
 };
 
-/// What a program hands ProcessArea.
+/// What a program hands ProcessArea; made by MakeAreaEditor.
 struct AreaEditor {
   /// Shows the status lines for one area.
   std::function<void(std::uint16_t area)> showStatus;
-  /// Applies the program's rule to a record read without failure; true when
-  /// the record is to be written back. Only the bytes that the rule changed
-  /// go back, so a record that it left as it was is not written.
+  /// Applies the program's rule to a record read without failure; true
+  /// exactly when it changed a byte of the record, which then goes back
+  /// (only the changed bytes). A record that it returns false for is left
+  /// untouched: the scan applies it to the records of a block in place.
   std::function<bool(radata::FileHeaderRecord& record)> applyRule;
+  /// The rule over a stretch of a block's records, each after a Ctrl-C
+  /// check: the index of the first record that it changed, or the
+  /// stretch's size. One call for a stretch, not one for each record.
+  std::function<std::size_t(std::span<radata::FileHeaderRecord> records, host::Console& console)> firstChanged;
 };
+
+/// The AreaEditor of a program's status display and record rule.
+template <typename Rule>
+AreaEditor MakeAreaEditor(std::function<void(std::uint16_t area)> showStatus, Rule rule) {
+  return {std::move(showStatus), rule,
+          [rule](std::span<radata::FileHeaderRecord> records, host::Console& console) {
+            for (std::size_t i = 0; i < records.size(); ++i) {
+              console.NoticeBreak();
+              if (rule(records[i])) return i;
+            }
+            return records.size();
+          }};
+}
 
 /// Writes the banner and records StatusRow.
 void WriteBanner(EditorRun& run, const Banner& banner);

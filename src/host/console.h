@@ -58,8 +58,11 @@ class Console {
   bool OnTerminal();
 
   /// Ends the program as Ctrl-Break does ("^C", exit code 255) when a
-  /// Ctrl-C has arrived; long work calls it between its steps.
-  void NoticeBreak();
+  /// Ctrl-C has arrived; long work calls it between its steps (inline: the
+  /// rewrite scan asks before every record).
+  void NoticeBreak() {
+    if (!inBreak_ && device_.TakeBreak()) CtrlBreak();
+  }
 
  private:
   /// Settles the mode first when it is not settled yet.

@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -62,11 +63,10 @@ std::vector<std::string> Components(std::string_view path) {
   return components;
 }
 
-std::string JoinHost(std::string_view directory, std::string_view name) {
-  std::string joined(directory);
-  if (joined.empty() || joined.back() != '/') joined += '/';
-  joined += name;
-  return joined;
+/// Appends "/" and name to a host path, in place.
+void AppendHost(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
 }
 
 /// True when root is directory itself or one of its ancestors.
@@ -82,6 +82,12 @@ std::vector<std::string> ComponentsBelow(std::string_view root, std::string_view
 }
 
 #ifndef _WIN32
+std::string JoinHost(std::string_view directory, std::string_view name) {
+  std::string joined(directory);
+  AppendHost(joined, name);
+  return joined;
+}
+
 /// An absolute host directory without a trailing "/", symbolic links
 /// resolved when it exists; empty when it is relative and the current
 /// directory is lost.
@@ -192,7 +198,7 @@ DriveMap DriveMapFromEnvironment(const EnvironmentLookup& environment) {
 
 std::string HostPath::Joined() const {
   std::string joined = base;
-  for (const std::string& component : components) joined = JoinHost(joined, component);
+  for (const std::string& component : components) AppendHost(joined, component);
   return joined;
 }
 
@@ -234,14 +240,17 @@ std::optional<HostPath> TranslateDosPath(std::string_view dosPath, const DriveMa
       !fromRoot && drive == current ? ComponentsBelow(root, drives.currentDirectory) : std::vector<std::string>{};
   std::vector<std::string> components = start;
   AppendComponents(rest, components);
-  components = SimplifiedComponents(components);
+  const bool dotted = std::any_of(components.begin(), components.end(),
+                                  [](const std::string& component) { return component == "." || component == ".."; });
+  if (dotted) components = SimplifiedComponents(components);
   // The base is the deepest directory of the start that the path keeps, so
   // its components are not looked up again.
   std::size_t kept = 0;
   while (kept < start.size() && kept < components.size() && components[kept] == start[kept]) ++kept;
   path.base = root;
-  for (std::size_t i = 0; i < kept; ++i) path.base = JoinHost(path.base, start[i]);
-  path.components.assign(components.begin() + static_cast<std::ptrdiff_t>(kept), components.end());
+  for (std::size_t i = 0; i < kept; ++i) AppendHost(path.base, start[i]);
+  components.erase(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(kept));
+  path.components = std::move(components);
   return path;
 }
 
@@ -292,18 +301,28 @@ NameIndex::NameIndex() : NameIndex(RealClock) {}
 
 NameIndex::NameIndex(Clock clock) : clock_(std::move(clock)) {}
 
-const std::string* NameIndex::Listing::Match(std::string_view name) const {
-  const auto found = std::lower_bound(entries.begin(), entries.end(), name,
-                                      [](const std::string& entry, std::string_view key) { return FoldedLess(entry, key); });
-  return found != entries.end() && SameNameIgnoringCase(*found, name) ? &*found : nullptr;
+const std::string* NameIndex::Listing::Match(std::string_view name, bool* exact) const {
+  auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                [](const std::string& entry, std::string_view key) { return FoldedLess(entry, key); });
+  if (found == entries.end() || !SameNameIgnoringCase(*found, name)) return nullptr;
+  const std::string* match = &*found;
+  if (exact != nullptr) {
+    *exact = false;
+    for (; found != entries.end() && SameNameIgnoringCase(*found, name) && !*exact; ++found) *exact = *found == name;
+  }
+  return match;
 }
 
-std::string NameIndex::MatchingEntry(const std::string& directory, const std::string& name) {
-  if (name == "." || name == ".." || EntryExists(JoinHost(directory, name))) return name;
+NameIndex::Entry NameIndex::MatchingEntry(const std::string& directory, const std::string& name) {
+  if (name == "." || name == "..") return {name, How::kAsSpelled, {}, false};
+  const std::string exact = JoinHost(directory, name);
   struct stat status;
+  if (lstat(exact.c_str(), &status) == 0) return {name, How::kExact, {}, false};
+  // Only then does the directory show that no entry has the exact spelling.
+  const bool noExactEntry = errno == ENOENT;
   if (stat(directory.c_str(), &status) != 0) {
     listings_.erase(directory);
-    return name;
+    return {name, How::kAsSpelled, {}, false};
   }
   const Stamp stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim)};
   auto found = listings_.find(directory);
@@ -311,7 +330,7 @@ std::string NameIndex::MatchingEntry(const std::string& directory, const std::st
     if (found != listings_.end()) listings_.erase(found);
     const std::int64_t listingBegan = clock_();
     DirectoryStream stream = OpenDirectory(directory);
-    if (!stream) return name;
+    if (!stream) return {name, How::kAsSpelled, {}, false};
     Listing listing{stamp, {}};
     while (const dirent* entry = readdir(stream.get())) listing.entries.emplace_back(entry->d_name);
     std::sort(listing.entries.begin(), listing.entries.end(), [](const std::string& a, const std::string& b) {
@@ -319,28 +338,108 @@ std::string NameIndex::MatchingEntry(const std::string& directory, const std::st
     });
     if (listingBegan - stamp.modifiedNs < kSettledNs) {
       const std::string* match = listing.Match(name);
-      return match != nullptr ? *match : name;
+      if (match == nullptr) return {name, How::kAsSpelled, {}, false};
+      return {*match, noExactEntry ? How::kListed : How::kAsSpelled, stamp, false};
     }
     listing.entries.shrink_to_fit();
     found = listings_.emplace(directory, std::move(listing)).first;
   }
-  const std::string* match = found->second.Match(name);
-  return match != nullptr ? *match : name;
+  // The match holds while the stamp does, unless the exact spelling came
+  // in between the two calls above.
+  bool exactListed = false;
+  const std::string* match = found->second.Match(name, &exactListed);
+  if (match == nullptr) return {name, How::kAsSpelled, {}, false};
+  return {*match, noExactEntry ? How::kListed : How::kAsSpelled, stamp, noExactEntry && !exactListed};
 }
 
-std::string NameIndex::Resolve(const HostPath& path) {
-  std::string resolved = path.base;
-  for (const std::string& component : path.components) {
-    resolved = JoinHost(resolved, MatchingEntry(resolved, component));
+std::optional<std::string> NameIndex::StillHolds(const std::string& base, const std::vector<Step>& steps) {
+  std::string directory = base;
+  // Whether status is the stat of directory.
+  bool statted = false;
+  struct stat status;
+  for (std::size_t i = 0; i < steps.size();) {
+    if (!steps[i].listed) {
+      // One stat shows that every entry of the run still exists as spelled.
+      while (i < steps.size() && !steps[i].listed) AppendHost(directory, steps[i++].name);
+      if (stat(directory.c_str(), &status) != 0) return std::nullopt;
+      statted = true;
+      continue;
+    }
+    if (!statted && stat(directory.c_str(), &status) != 0) return std::nullopt;
+    if (Stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim)} != steps[i].stamp) return std::nullopt;
+    AppendHost(directory, steps[i++].name);
+    statted = false;
   }
-  return resolved;
+  return directory;
 }
+
+std::string NameIndex::ResolveDirectory(const HostPath& path, std::vector<Step>& steps) {
+  steps.clear();
+  if (path.components.size() < 2) return path.base;
+  std::string spelled = path.base;
+  for (std::size_t i = 0; i + 1 < path.components.size(); ++i) AppendHost(spelled, path.components[i]);
+  // The directories of a board are looked up again and again: what a walk
+  // matched is used again while each of its steps still holds.
+  const auto known = directories_.find(spelled);
+  if (known != directories_.end()) {
+    if (std::optional<std::string> directory = StillHolds(path.base, known->second)) {
+      steps = known->second;
+      return *directory;
+    }
+    directories_.erase(known);
+  }
+  bool holds = true;
+  std::string directory = path.base;
+  for (std::size_t i = 0; i + 1 < path.components.size(); ++i) {
+    Entry entry = MatchingEntry(directory, path.components[i]);
+    holds = holds && entry.Holds();
+    AppendHost(directory, entry.name);
+    steps.push_back({std::move(entry.name), entry.how == How::kListed, entry.stamp});
+  }
+  if (!holds) {
+    steps.clear();
+    return directory;
+  }
+  // Only a few: a board's programs use a handful of directories again.
+  if (directories_.size() >= kKeptDirectories) directories_.clear();
+  directories_.emplace(std::move(spelled), steps);
+  return directory;
+}
+
+std::pair<std::string, bool> NameIndex::Walk(const HostPath& path) {
+  if (path.components.empty()) return {path.base, false};
+  // A file is often opened just after a test of its existence: the whole
+  // walk is used again while each of its steps still holds, and then its
+  // last entry still exists.
+  const std::string spelled = path.Joined();
+  if (spelled == lastSpelled_) {
+    if (std::optional<std::string> resolved = StillHolds(path.base, lastSteps_)) return {*resolved, true};
+  }
+  lastSpelled_.clear();
+  std::vector<Step> steps;
+  const std::string directory = ResolveDirectory(path, steps);
+  Entry last = MatchingEntry(directory, path.components.back());
+  const bool seen = last.how != How::kAsSpelled;
+  std::string resolved = JoinHost(directory, last.name);
+  if ((!steps.empty() || path.components.size() == 1) && last.Holds()) {
+    steps.push_back({std::move(last.name), last.how == How::kListed, last.stamp});
+    lastSpelled_ = spelled;
+    lastSteps_ = std::move(steps);
+  }
+  return {std::move(resolved), seen};
+}
+
+std::string NameIndex::Resolve(const HostPath& path) { return Walk(path).first; }
 
 bool NameIndex::Find(const HostPath& path) {
   // A root is no directory entry, so a path without components finds nothing.
   if (path.components.empty()) return false;
   const std::string& last = path.components.back();
-  if (!HasWildcard(last)) return EntryExists(Resolve(path));
+  if (!HasWildcard(last)) {
+    // The walk's last lookup may have seen the entry already.
+    const auto [resolved, seen] = Walk(path);
+    return seen || EntryExists(resolved);
+  }
   HostPath directory = path;
   directory.components.pop_back();
   DirectoryStream stream = OpenDirectory(Resolve(directory));

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/codepage.h"
@@ -130,15 +131,58 @@ class NameIndex {
     Stamp stamp;
     std::vector<std::string> entries;
 
-    /// The entry that stands for name, or nothing.
-    const std::string* Match(std::string_view name) const;
+    /// The entry that stands for name, or nothing; with exact, also
+    /// whether an entry is spelled exactly as name.
+    const std::string* Match(std::string_view name, bool* exact = nullptr) const;
   };
 
-  std::string MatchingEntry(const std::string& directory, const std::string& name);
+  /// How a lookup matched a component.
+  enum class How {
+    kExact,     ///< the entry of the exact spelling exists
+    kListed,    ///< no entry of the exact spelling; the listing's match
+    kAsSpelled  ///< "." or "..", no match, or the directory unreadable
+  };
+  struct Entry {
+    std::string name;
+    How how = How::kAsSpelled;
+    /// For kListed: the directory's stamp, and whether its listing is kept,
+    /// so that the match holds while the stamp does.
+    Stamp stamp;
+    bool kept = false;
+
+    /// True when the match holds as long as the directories do.
+    bool Holds() const { return how == How::kExact || (how == How::kListed && kept); }
+  };
+  Entry MatchingEntry(const std::string& directory, const std::string& name);
+
+  struct Step;
+  /// The host path of the directory that holds the path's last component;
+  /// steps become the walk's steps when they hold while the directories do,
+  /// else they stay empty.
+  std::string ResolveDirectory(const HostPath& path, std::vector<Step>& steps);
+  /// The host path of a path and whether its last entry was seen to exist.
+  std::pair<std::string, bool> Walk(const HostPath& path);
+
+  /// One component of a directory path as a walk matched it.
+  struct Step {
+    std::string name;
+    bool listed = false;  ///< matched through a kept listing of this stamp
+    Stamp stamp;
+  };
+  /// The directory that steps lead to from base, while each step still
+  /// holds: a run of exact steps while their joined path exists, a listed
+  /// one while its directory's stamp is the same.
+  std::optional<std::string> StillHolds(const std::string& base, const std::vector<Step>& steps);
 
   Clock clock_;
   /// By the directory's host path.
   std::unordered_map<std::string, Listing> listings_;
+  /// The steps of each directory path that a walk matched, by its spelling.
+  std::unordered_map<std::string, std::vector<Step>> directories_;
+  /// The spelling and the steps of the last whole walk that holds.
+  std::string lastSpelled_;
+  std::vector<Step> lastSteps_;
+  static constexpr std::size_t kKeptDirectories = 16;
 };
 
 }  // namespace host

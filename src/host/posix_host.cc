@@ -1009,9 +1009,10 @@ DosError PosixConsole::ReadKey(std::uint8_t& key) {
 }
 
 bool PosixConsole::TakeBreak() {
-  const bool pending = breakPending != 0;
+  // Asked before every record: only a load while no Ctrl-C is pending.
+  if (breakPending == 0) return false;
   breakPending = 0;
-  return pending;
+  return true;
 }
 
 }  // namespace host

@@ -55,19 +55,40 @@ std::string ReadTextField(RecordView<N> record, TextField<N, Offset, Room, overl
   return std::string(first, first + length);
 }
 
+/// True when the field reads as text, as ReadTextField would take it; no
+/// copy is made.
+template <std::size_t N, std::size_t Offset, std::size_t Room, Overlong overlong>
+bool TextFieldIs(RecordView<N> record, TextField<N, Offset, Room, overlong> field, std::string_view text) {
+  const std::size_t length = std::min<std::size_t>(record[Offset], field.readRoom);
+  const std::uint8_t* first = record.data() + Offset + 1;
+  return text.size() == length && std::equal(first, first + length, text.begin(), [](std::uint8_t byte, char c) {
+           return byte == static_cast<std::uint8_t>(c);
+         });
+}
+
 /// Stores text into the field: the length byte and at most the field's
 /// room of characters; the field's bytes behind the text keep their values.
+/// True when a byte of the record changed.
 template <std::size_t N, std::size_t Offset, std::size_t Room, Overlong overlong>
-void StoreTextField(RecordBytes<N> record, TextField<N, Offset, Room, overlong>, std::string_view text) {
+bool StoreTextField(RecordBytes<N> record, TextField<N, Offset, Room, overlong>, std::string_view text) {
   const std::size_t length = std::min(text.size(), Room);
+  std::uint8_t* const first = record.data() + Offset + 1;
+  const bool changed = record[Offset] != length || !std::equal(first, first + length, text.begin(),
+                                                               [](std::uint8_t byte, char c) {
+                                                                 return byte == static_cast<std::uint8_t>(c);
+                                                               });
   record[Offset] = static_cast<std::uint8_t>(length);
-  std::copy_n(text.data(), length, record.data() + Offset + 1);
+  std::copy_n(text.data(), length, first);
+  return changed;
 }
 
 /// Blanks the field: the length byte becomes 0, nothing else changes.
+/// True when the length byte was not 0 already.
 template <std::size_t N, std::size_t Offset, std::size_t Room, Overlong overlong>
-void BlankTextField(RecordBytes<N> record, TextField<N, Offset, Room, overlong>) {
+bool BlankTextField(RecordBytes<N> record, TextField<N, Offset, Room, overlong>) {
+  const bool changed = record[Offset] != 0;
   record[Offset] = 0;
+  return changed;
 }
 
 /// True when the field's length byte is 0.
@@ -123,9 +144,16 @@ struct FileHeaderRecord {
   std::string FileName() const { return ReadTextField(bytes, kFileName); }
   std::int32_t FileSize() const { return ReadIntField(bytes, kFileSize); }
   std::string Uploader() const { return ReadTextField(bytes, kUploader); }
+  /// Uploader() == name, without building a string.
+  bool UploaderIs(std::string_view name) const { return TextFieldIs(bytes, kUploader, name); }
   bool UploaderEmpty() const { return TextFieldEmpty(bytes, kUploader); }
-  void StoreUploader(std::string_view name) { StoreTextField(bytes, kUploader, name); }
-  void BlankUploader() { BlankTextField(bytes, kUploader); }
+  /// True when a byte changed.
+  bool StoreUploader(std::string_view name) { return StoreTextField(bytes, kUploader, name); }
+  /// True when a byte changed.
+  bool BlankUploader() { return BlankTextField(bytes, kUploader); }
 };
+
+// The rewrite scan reads blocks of these records straight into their bytes.
+static_assert(sizeof(FileHeaderRecord) == FileHeaderRecord::kSize);
 
 }  // namespace radata

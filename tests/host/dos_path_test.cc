@@ -457,6 +457,48 @@ TEST(NameIndex, ChangesOfAnotherProcessAreSeenAtOnce) {
   }
 }
 
+TEST(NameIndex, AWalkUsedAgainSeesEveryChangeOfItsDirectories) {
+  support::TempDir dir;
+  const std::string board = dir / "RA";
+  support::WriteFileBytes(board + "/FDB/HDR/FDB1.HDR", "header");
+  NameIndex index;
+  // The directories' spelling differs below RA, as the editors spell them.
+  const HostPath path{dir.path(), {"RA", "fdb", "hdr", "fdb1.hdr"}};
+  const std::int64_t old = WallClockNow() - 100 * kSecond;
+  const auto settle = [&] {
+    for (const std::string& d : {dir.path(), board, board + "/FDB", board + "/FDB/HDR", board + "/FDB/Hdr"}) {
+      struct stat status;
+      if (stat(d.c_str(), &status) == 0) SetModified(d, old);
+    }
+  };
+  const struct {
+    const char* change;
+    std::function<bool()> act;
+    std::string expected;
+  } steps[] = {
+      {"nothing", [] { return true; }, "RA/FDB/HDR/FDB1.HDR"},
+      {"a directory renamed", [&] { return rename((board + "/FDB/HDR").c_str(), (board + "/FDB/Hdr").c_str()) == 0; },
+       "RA/FDB/Hdr/FDB1.HDR"},
+      {"the exact spelling made",
+       [&] { return mkdir((board + "/FDB/hdr").c_str(), 0755) == 0 && creat((board + "/FDB/hdr/fdb1.hdr").c_str(), 0644) >= 0; },
+       "RA/FDB/hdr/fdb1.hdr"},
+      {"an exact directory removed",
+       [&] {
+         return rename(board.c_str(), (dir / "OLD").c_str()) == 0 &&
+                creat((dir / "ra").c_str(), 0644) >= 0;
+       },
+       "ra/fdb/hdr/fdb1.hdr"},
+  };
+  for (const auto& step : steps) {
+    settle();
+    index.Resolve(path);
+    index.Resolve(path);
+    InAnotherProcess(step.act);
+    EXPECT_EQ(index.Resolve(path), dir / step.expected) << step.change;
+    EXPECT_EQ(index.Find(path), std::string(step.change) != "an exact directory removed") << step.change;
+  }
+}
+
 TEST(DriveMapFromEnvironment, ResolvesLinksAndSkipsEmptyValues) {
   support::TempDir dir;
   support::WriteFileBytes(dir / "board/x", "");

@@ -73,6 +73,44 @@ TEST(TextField, AFieldThatStopsAtItsRoomNeverReadsTheFieldsBehind) {
   EXPECT_EQ(ReadTextField(record, kReadingOn), "nnnnnnn");
 }
 
+TEST(TextField, StoreAndBlankTellWhetherAByteChanged) {
+  const struct {
+    std::string before;
+    std::string stored;
+    bool changed;
+  } stores[] = {
+      {"", "", false},         {"Ann", "Ann", false},  {"Ann", "Ann ", true}, {"Ann", "Anne", true},
+      {"Anne", "Ann", true},   {"", "Ann", true},      {"Ann", "", true},     {std::string(35, 'N'), std::string(40, 'N'), false},
+  };
+  for (const auto& c : stores) {
+    FileHeaderRecord record;
+    record.bytes = Patterned();
+    record.StoreUploader(c.before);
+    const auto before = record.bytes;
+    EXPECT_EQ(record.StoreUploader(c.stored), c.changed) << c.before << " -> " << c.stored;
+    EXPECT_EQ(record.bytes != before, c.changed) << c.before << " -> " << c.stored;
+  }
+  FileHeaderRecord record;
+  record.bytes = Patterned();
+  record.StoreUploader("Ann");
+  EXPECT_TRUE(record.BlankUploader());
+  EXPECT_FALSE(record.BlankUploader());
+}
+
+TEST(TextField, UploaderIsComparesAsTheTextRead) {
+  FileHeaderRecord record;
+  record.bytes = Patterned();
+  record.StoreUploader("Lou Draper");
+  for (const std::string name : {"Lou Draper", "Lou", "Lou Draper ", "lou draper", ""}) {
+    EXPECT_EQ(record.UploaderIs(name), record.Uploader() == name) << name;
+  }
+  record.bytes[21] = 255;  // reads on to the record's end
+  EXPECT_TRUE(record.UploaderIs(record.Uploader()));
+  EXPECT_FALSE(record.UploaderIs(record.Uploader().substr(0, 35)));
+  record.BlankUploader();
+  EXPECT_TRUE(record.UploaderIs(""));
+}
+
 TEST(Fields, FileSizeIsSignedLittleEndian) {
   FileHeaderRecord record;
   record.bytes[13] = 0x4E;

@@ -55,14 +55,14 @@ std::string BlankingNamesText(const BlankList& list) {
   return text;
 }
 
-void BlankRule(const BlankList& list, radata::FileHeaderRecord& record) {
-  if (list.BlankNameCount == 0) {
-    record.BlankUploader();
-    return;
-  }
+/// True when the rule changed a byte of the record.
+bool BlankRule(const BlankList& list, radata::FileHeaderRecord& record) {
+  if (list.BlankNameCount == 0) return record.BlankUploader();
+  bool changed = false;
   for (std::size_t i = 0; i < list.BlankNameCount; ++i) {
-    if (record.Uploader() == list.BlankNames[i].str()) record.BlankUploader();
+    if (record.UploaderIs(list.BlankNames[i].str()) && record.BlankUploader()) changed = true;
   }
+  return changed;
 }
 
 /// Asks before the walk over all areas: any key but y or Y ends the run,
@@ -91,18 +91,14 @@ void Blank(EditorRun& run) {
   bool NoAreaChosen = true;
   run.AllAreas = false;
 
-  const AreaEditor editor{
+  const AreaEditor editor = MakeAreaEditor(
       [&](std::uint16_t area) {
         ShowStatusLine(run, run.StatusRow, "Processing Area : " + radata::AreaNumberText(area));
         ShowStatusLine(run, run.StatusRow + 1, BlankingNamesText(list));
       },
-      [&](radata::FileHeaderRecord& record) {
-        BlankRule(list, record);
-        // Offered back whatever the rule did; the scan writes only what it
-        // changed, so an unchanged record is left to whoever else writes it.
-        return true;
-      },
-  };
+      // A record that the rule leaves as it was is not written, so it is
+      // left to whoever else writes it.
+      [&](radata::FileHeaderRecord& record) { return BlankRule(list, record); });
 
   for (const Text<>& parameter : parameters) {
     const Text<> upper = parameter.UpperCase();

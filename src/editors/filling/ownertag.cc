@@ -48,17 +48,12 @@ void Fill(EditorRun& run) {
   Text<> FillName(run.ConfigRecord.SysopName());
   run.AllAreas = true;
 
-  const AreaEditor editor{
+  const AreaEditor editor = MakeAreaEditor(
       [&](std::uint16_t area) {
         ShowStatusLine(run, run.StatusRow,
                        "Processing Area : " + radata::AreaNumberText(area) + " with name : " + FillName.str());
       },
-      [&](radata::FileHeaderRecord& record) {
-        if (!record.UploaderEmpty()) return false;
-        record.StoreUploader(FillName);
-        return true;
-      },
-  };
+      [&](radata::FileHeaderRecord& record) { return record.UploaderEmpty() && record.StoreUploader(FillName); });
 
   std::vector<Text<>> parameters = radata::ProgramParameters(run.runtime);
   for (const Text<>& parameter : parameters) {
