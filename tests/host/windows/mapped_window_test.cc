@@ -34,7 +34,12 @@ class MappedWindowTest : public testing::Test {
   }
 
   bool Store(std::uint64_t position, const std::string& bytes) {
-    return window_.Store(ours_, position, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::string replaced(bytes.size(), '?');
+    DosError error = -1;
+    const bool stored = window_.Store(ours_, position, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                      reinterpret_cast<const std::uint8_t*>(replaced.data()), bytes.size(), error);
+    EXPECT_EQ(error, dos_error::kNone);
+    return stored;
   }
 
   /// The file as the other node reads it.
@@ -126,7 +131,8 @@ TEST(MappedWindow, ADeviceHasNoView) {
   ASSERT_EQ(OpenFile(L"NUL", OpenMode::kReadWrite, device), 0);
   MappedWindow window;
   const std::uint8_t byte = 'x';
-  EXPECT_FALSE(window.Store(device, 0, &byte, 1));
+  DosError error = -1;
+  EXPECT_FALSE(window.Store(device, 0, &byte, &byte, 1, error));
   CloseHandle(device);
 }
 
