@@ -17,7 +17,6 @@ namespace {
 struct Guard {
   void* jump[5] = {};
   volatile LONG active = 0;
-  volatile DWORD code = 0;
   volatile std::uintptr_t first = 0;
   volatile std::uintptr_t end = 0;
   volatile std::size_t copied = 0;
@@ -27,7 +26,7 @@ Guard guard;
 [[noreturn]] __attribute__((noinline)) void Land() { __builtin_longjmp(guard.jump, 1); }
 
 LONG CALLBACK OnFault(EXCEPTION_POINTERS* fault) {
-  if (guard.active == 0 || !TakesStoreFault(*fault->ExceptionRecord, guard.code, guard.first, guard.end)) {
+  if (guard.active == 0 || !TakesStoreFault(*fault->ExceptionRecord, guard.first, guard.end)) {
     return EXCEPTION_CONTINUE_SEARCH;
   }
   guard.active = 0;
@@ -48,18 +47,19 @@ void InstallFaultHandler() {
 
 }  // namespace
 
-bool TakesStoreFault(const EXCEPTION_RECORD& fault, DWORD code, std::uintptr_t first, std::uintptr_t end) {
-  // The second parameter of an access fault is the address it touched.
-  if (fault.ExceptionCode != code || fault.NumberParameters < 2) return false;
+bool TakesStoreFault(const EXCEPTION_RECORD& fault, std::uintptr_t first, std::uintptr_t end) {
+  const bool pageFault =
+      fault.ExceptionCode == EXCEPTION_IN_PAGE_ERROR || fault.ExceptionCode == EXCEPTION_ACCESS_VIOLATION;
+  // The second parameter of such a fault is the address it touched.
+  if (!pageFault || fault.NumberParameters < 2) return false;
   const std::uintptr_t address = fault.ExceptionInformation[1];
   return address >= first && address < end;
 }
 
-std::size_t GuardedCopy(std::uint8_t* target, const std::uint8_t* data, std::size_t size, DWORD code) {
+std::size_t GuardedCopy(std::uint8_t* target, const std::uint8_t* data, std::size_t size) {
   InstallFaultHandler();
   volatile std::uint8_t* const out = target;
   guard.copied = 0;
-  guard.code = code;
   guard.first = reinterpret_cast<std::uintptr_t>(target);
   guard.end = reinterpret_cast<std::uintptr_t>(target + size);
   if (__builtin_setjmp(guard.jump) == 0) {

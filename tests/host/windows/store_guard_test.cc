@@ -32,11 +32,13 @@ TEST(StoreGuard, TakesOnlyItsOwnFaultInsideTheStoredBytes) {
       {EXCEPTION_IN_PAGE_ERROR, 3, first - 1, false},
       {EXCEPTION_IN_PAGE_ERROR, 3, end, false},
       {EXCEPTION_IN_PAGE_ERROR, 1, first, false},
-      {EXCEPTION_ACCESS_VIOLATION, 2, first, false},
+      {EXCEPTION_ACCESS_VIOLATION, 2, first + 1, true},
+      {EXCEPTION_ACCESS_VIOLATION, 2, end, false},
+      {EXCEPTION_ACCESS_VIOLATION, 0, first, false},
       {EXCEPTION_INT_DIVIDE_BY_ZERO, 0, 0, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TakesStoreFault(Fault(c.code, c.parameters, c.address), EXCEPTION_IN_PAGE_ERROR, first, end), c.taken)
+    EXPECT_EQ(TakesStoreFault(Fault(c.code, c.parameters, c.address), first, end), c.taken)
         << std::hex << c.code << " " << c.address;
   }
 }
@@ -59,18 +61,18 @@ class FaultingPage : public testing::Test {
   std::uint8_t* memory_ = nullptr;
 };
 
-// Stands in for a page that cannot be brought in: the copy stops at it,
-// the program goes on, and the next copy is guarded as well.
+// A page that faults stops the copy there, the program goes on, and the
+// next copy is guarded as well.
 TEST_F(FaultingPage, ACopyStopsAtTheFaultAndTellsHowFarItGot) {
   const std::string data = "ABCDEFGH";
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   for (std::size_t before : {3u, 1u, 7u}) {
     std::uint8_t* const target = memory_ + page_ - before;
-    EXPECT_EQ(GuardedCopy(target, bytes, data.size(), EXCEPTION_ACCESS_VIOLATION), before);
+    EXPECT_EQ(GuardedCopy(target, bytes, data.size()), before);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(target), before), data.substr(0, before));
   }
   std::uint8_t* const inside = memory_ + 16;
-  EXPECT_EQ(GuardedCopy(inside, bytes, data.size(), EXCEPTION_ACCESS_VIOLATION), data.size());
+  EXPECT_EQ(GuardedCopy(inside, bytes, data.size()), data.size());
   EXPECT_EQ(std::memcmp(inside, bytes, data.size()), 0);
 }
 
