@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/codepage.h"
+#include "host/transfer.h"
 
 extern char** environ;
 
@@ -72,29 +73,12 @@ class UniqueFd {
 /// Transfers at the descriptor's own position rather than at an offset.
 constexpr std::int64_t kSequential = -1;
 
-/// The one loop of every transfer: step(moved) moves bytes on from moved,
-/// as read(2) or write(2) would, and is called again after an interruption
-/// and, when whole, after a transfer that the system split, until size
-/// bytes moved. A step that moves nothing ends the transfer with
-/// errorAtEnd (0 at the end of a file being read). Returns the errno value
-/// of a failure, else 0; moved tells how many bytes moved, also when the
-/// rest failed.
-template <typename Step>
-int Transfer(std::size_t size, bool whole, int errorAtEnd, std::size_t& moved, Step step) {
-  moved = 0;
-  while (moved < size) {
-    const std::ptrdiff_t n = step(moved);
-    const int error = errno;
-    if (n > 0) {
-      moved += static_cast<std::size_t>(n);
-      if (!whole) return 0;
-    } else if (n == 0) {
-      return errorAtEnd;
-    } else if (error != EINTR) {
-      return error;
-    }
-  }
-  return 0;
+/// One raw transfer as read(2) or write(2) report it: an interruption is
+/// repeated, a failure carries its errno value.
+Step FromSystem(std::ptrdiff_t n) {
+  if (n >= 0) return Step::Moved(static_cast<std::size_t>(n));
+  const int error = errno;
+  return error == EINTR ? Step::Again() : Step::Failed(error);
 }
 
 /// Reads until size bytes arrived or the file ended, continuing transfers
@@ -102,8 +86,9 @@ int Transfer(std::size_t size, bool whole, int errorAtEnd, std::size_t& moved, S
 int ReadFully(SystemCalls& calls, int fd, std::uint8_t* data, std::size_t size, std::size_t& done,
               std::int64_t offset = kSequential) {
   return Transfer(size, true, 0, done, [&](std::size_t from) {
-    return offset == kSequential ? calls.Read(fd, data + from, size - from)
-                                 : calls.ReadAt(fd, data + from, size - from, offset + static_cast<std::int64_t>(from));
+    return FromSystem(offset == kSequential
+                          ? calls.Read(fd, data + from, size - from)
+                          : calls.ReadAt(fd, data + from, size - from, offset + static_cast<std::int64_t>(from)));
   });
 }
 
@@ -115,9 +100,9 @@ int WriteFully(SystemCalls& calls, int fd, const void* data, std::size_t size, s
                std::int64_t offset = kSequential) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   return Transfer(size, true, ENOSPC, stored, [&](std::size_t from) {
-    return offset == kSequential
-               ? calls.Write(fd, bytes + from, size - from)
-               : calls.WriteAt(fd, bytes + from, size - from, offset + static_cast<std::int64_t>(from));
+    return FromSystem(offset == kSequential
+                          ? calls.Write(fd, bytes + from, size - from)
+                          : calls.WriteAt(fd, bytes + from, size - from, offset + static_cast<std::int64_t>(from)));
   });
 }
 
@@ -528,9 +513,6 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
-/// How much ReadLine fetches at a time.
-constexpr std::size_t kReadAheadSize = 4096;
-
 /// The environment of the process, read afresh at each call.
 std::optional<std::string> ProcessEnvironment(std::string_view name) {
   if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
@@ -572,16 +554,12 @@ class PosixFile : public File {
   bool StoreMapped(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
                    std::size_t size, DosError& error);
   void DropWindow();
-  void DropReadAhead() {
-    readAhead_.clear();
-    readAheadUsed_ = 0;
-  }
+  void DropReadAhead() { readAhead_.Drop(); }
 
   SystemCalls& calls_;
   int fd_;
   std::uint64_t position_ = 0;
-  std::string readAhead_;
-  std::size_t readAheadUsed_ = 0;
+  ReadAhead readAhead_;
   /// Stores go through a shared mapping of a window of the file, which
   /// cannot make the file longer; a file that cannot be mapped (not a
   /// regular one) is written with pwrite.
@@ -688,43 +666,13 @@ DosError PosixFile::AtEnd(bool& atEnd) {
 
 DosError PosixFile::ReadLine(std::size_t maxLength, TextLine& line) {
   if (fd_ < 0) return dos_error::kFileNotOpen;
-  // readAhead_[readAheadUsed_] is the byte at the position.
-  std::size_t fetched = 0;
-  for (;;) {
-    if (readAheadUsed_ == readAhead_.size()) {
-      // The caller gets control back after each stretch of a long line.
-      if (fetched >= kLineReadStretch) return dos_error::kNone;
-      readAhead_.resize(kReadAheadSize);
-      readAheadUsed_ = 0;
-      // One read: whatever part of the stretch the system gives.
-      std::size_t got = 0;
-      const int error = Transfer(kReadAheadSize, false, 0, got, [&](std::size_t) {
-        return calls_.ReadAt(fd_, readAhead_.data(), kReadAheadSize, static_cast<std::int64_t>(position_));
-      });
-      readAhead_.resize(got);
-      if (error != 0) return DosErrorFromHost(error, Operation::kRead);
-      if (got == 0) break;
-      fetched += got;
-    }
-    const std::size_t lineEnd = readAhead_.find('\n', readAheadUsed_);
-    const std::size_t textEnd = lineEnd == std::string::npos ? readAhead_.size() : lineEnd;
-    const std::size_t available = textEnd - readAheadUsed_;
-    const std::size_t room = maxLength - std::min(maxLength, line.text.size());
-    line.text.append(readAhead_, readAheadUsed_, std::min(available, room));
-    line.cut = line.cut || available > room;
-    const std::size_t next = lineEnd == std::string::npos ? textEnd : lineEnd + 1;
-    position_ += next - readAheadUsed_;
-    readAheadUsed_ = next;
-    if (lineEnd == std::string::npos) continue;
-    // A CR that was passed over needs no dropping.
-    if (!line.cut && !line.text.empty() && line.text.back() == '\r') line.text.pop_back();
-    line.ended = true;
-    return dos_error::kNone;
-  }
-  // The file ended: a last line without LF still counts as a line.
-  line.ended = true;
-  line.atEnd = line.text.empty() && !line.cut;
-  return dos_error::kNone;
+  return readAhead_.ReadLine(maxLength, line, position_, [&](std::uint8_t* data, std::size_t size, std::size_t& got) {
+    // One read: whatever part of the stretch the system gives.
+    const int error = Transfer(size, false, 0, got, [&](std::size_t) {
+      return FromSystem(calls_.ReadAt(fd_, data, size, static_cast<std::int64_t>(position_)));
+    });
+    return error != 0 ? DosErrorFromHost(error, Operation::kRead) : dos_error::kNone;
+  });
 }
 
 DosError PosixFile::WriteLine(std::string_view text) {

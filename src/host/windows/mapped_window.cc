@@ -1,7 +1,8 @@
 #include "host/windows/mapped_window.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "host/windows/store_guard.h"
 
 namespace host::windows {
 namespace {
@@ -26,7 +27,9 @@ void MappedWindow::Drop() {
   length_ = 0;
 }
 
-bool MappedWindow::Store(HANDLE file, std::uint64_t position, const std::uint8_t* data, std::size_t size) {
+bool MappedWindow::Store(HANDLE file, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                         std::size_t size, DosError& error) {
+  error = dos_error::kNone;
   const std::uint64_t end = position + size;
   // Another node may have made the file longer since the view was mapped.
   if (file != file_ || view_ == nullptr || position < start_ || end > start_ + length_) {
@@ -62,7 +65,15 @@ bool MappedWindow::Store(HANDLE file, std::uint64_t position, const std::uint8_t
   }
   if (position >= start_ + length_) return true;
   const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(end, start_ + length_) - position);
-  std::memcpy(view_ + (position - start_), data, kept);
+  std::uint8_t* const target = view_ + (position - start_);
+  const std::size_t copied = GuardedCopy(target, data, kept);
+  if (copied == kept) return true;
+  // A page of the store faulted: no record is left half written.
+  GuardedCopy(target, replaced, copied);
+  LARGE_INTEGER fileLength{};
+  const bool gone = GetFileSizeEx(file, &fileLength) &&
+                    position + copied >= static_cast<std::uint64_t>(fileLength.QuadPart);
+  if (!gone) error = dos_error::kDeviceFault;
   return true;
 }
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/host.h"
+
 namespace host::windows {
 
 class MappedWindow {
@@ -20,8 +22,12 @@ class MappedWindow {
 
   /// Stores size bytes at a byte position of file, which must be open for
   /// writing; what would land past the file's length is dropped. False
-  /// when the file has no view (a device): then nothing was stored.
-  bool Store(HANDLE file, std::uint64_t position, const std::uint8_t* data, std::size_t size);
+  /// when the file has no view (a device): then nothing was stored. A
+  /// device fault during the store puts back the replaced bytes that went
+  /// in and sets error to 162, unless the file ends where it struck (the
+  /// record is gone, which is no error).
+  bool Store(HANDLE file, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+             std::size_t size, DosError& error);
 
   /// Unmaps the view, as before the file is closed.
   void Drop();

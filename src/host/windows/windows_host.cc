@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "host/windows/clock.h"
@@ -14,14 +15,13 @@
 #include "host/windows/mapped_window.h"
 #include "host/windows/open.h"
 #include "host/windows/utf16.h"
+#include "host/transfer.h"
 
 namespace host::windows {
 namespace {
 
 DosError LastError() { return DosErrorFromWindows(GetLastError()); }
 
-/// How much one ReadLine fetches from the file at a time.
-constexpr std::size_t kReadAheadSize = 4096;
 /// How far from the end an end-of-file mark is looked for when appending.
 constexpr std::uint64_t kEndOfFileMarkWindow = 128;
 constexpr char kEndOfFileMark = 26;
@@ -35,39 +35,34 @@ OVERLAPPED At(std::uint64_t position) {
   return at;
 }
 
-/// Reads up to size bytes at position, continuing split transfers, until
-/// the file ends; a read at or past the end moves nothing.
-DosError ReadAt(HANDLE file, std::uint64_t position, std::uint8_t* data, std::size_t size, std::size_t& done) {
-  done = 0;
-  while (done < size) {
-    OVERLAPPED at = At(position + done);
+/// Reads up to size bytes at position, once or, when whole, continuing
+/// split transfers until the file ends; a read at or past the end moves
+/// nothing.
+DosError ReadAt(HANDLE file, std::uint64_t position, std::uint8_t* data, std::size_t size, std::size_t& done,
+                bool whole = true) {
+  return Transfer(size, whole, dos_error::kNone, done, [&](std::size_t from) {
+    OVERLAPPED at = At(position + from);
     DWORD moved = 0;
-    const DWORD piece = static_cast<DWORD>(std::min(size - done, kLargestTransfer));
-    if (!ReadFile(file, data + done, piece, &moved, &at)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
-      return DosErrorFromWindows(error);
-    }
-    if (moved == 0) break;
-    done += moved;
-  }
-  return dos_error::kNone;
+    const DWORD piece = static_cast<DWORD>(std::min(size - from, kLargestTransfer));
+    if (ReadFile(file, data + from, piece, &moved, &at)) return Step::Moved(moved);
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return Step::Moved(0);
+    return Step::Failed(DosErrorFromWindows(error));
+  });
 }
 
-/// Writes all size bytes at position, continuing split transfers; stored
-/// tells how many went in before a failure.
-DosError WriteAt(HANDLE file, std::uint64_t position, const std::uint8_t* data, std::size_t size,
+/// Writes all size bytes to file (at position, or at the handle's own
+/// position when there is none), continuing split transfers; stored tells
+/// how many went in before a failure.
+DosError WriteAt(HANDLE file, std::optional<std::uint64_t> position, const std::uint8_t* data, std::size_t size,
                  std::size_t& stored) {
-  stored = 0;
-  while (stored < size) {
-    OVERLAPPED at = At(position + stored);
+  return Transfer(size, true, dos_error::kDiskFull, stored, [&](std::size_t from) {
+    OVERLAPPED at = At(position.value_or(0) + from);
     DWORD moved = 0;
-    const DWORD piece = static_cast<DWORD>(std::min(size - stored, kLargestTransfer));
-    if (!WriteFile(file, data + stored, piece, &moved, &at)) return LastError();
-    if (moved == 0) return dos_error::kDiskFull;
-    stored += moved;
-  }
-  return dos_error::kNone;
+    const DWORD piece = static_cast<DWORD>(std::min(size - from, kLargestTransfer));
+    if (!WriteFile(file, data + from, piece, &moved, position ? &at : nullptr)) return Step::Failed(LastError());
+    return Step::Moved(moved);
+  });
 }
 
 DosError FileLength(HANDLE file, std::uint64_t& length) {
@@ -113,10 +108,7 @@ class WindowsFile : public File {
 
  private:
   bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-  void DropReadAhead() {
-    readAhead_.clear();
-    readAheadUsed_ = 0;
-  }
+  void DropReadAhead() { readAhead_.Drop(); }
   /// Another node may have appended since: a file opened for appending
   /// takes every write at its end.
   DosError ToEndWhenAppending() { return appending_ ? FileLength(handle_, position_) : dos_error::kNone; }
@@ -124,8 +116,7 @@ class WindowsFile : public File {
   HANDLE handle_;
   bool appending_;
   std::uint64_t position_ = 0;
-  std::string readAhead_;
-  std::size_t readAheadUsed_ = 0;
+  ReadAhead readAhead_;
   MappedWindow window_;
 };
 
@@ -163,13 +154,14 @@ DosError WindowsFile::Store(std::uint64_t position, const std::uint8_t* data, co
                             std::size_t size) {
   if (!IsOpen()) return dos_error::kFileNotOpen;
   DropReadAhead();
-  if (window_.Store(handle_, position, data, size)) return dos_error::kNone;
-  std::size_t stored = 0;
-  const DosError error = WriteAt(handle_, position, data, size, stored);
+  DosError stored = dos_error::kNone;
+  if (window_.Store(handle_, position, data, replaced, size, stored)) return stored;
+  std::size_t written = 0;
+  const DosError error = WriteAt(handle_, position, data, size, written);
   if (error == dos_error::kNone) return error;
   // Overwriting bytes just stored takes no new room.
   std::size_t restored = 0;
-  if (stored > 0) WriteAt(handle_, position, replaced, stored, restored);
+  if (written > 0) WriteAt(handle_, position, replaced, written, restored);
   return error;
 }
 
@@ -183,40 +175,9 @@ DosError WindowsFile::AtEnd(bool& atEnd) {
 
 DosError WindowsFile::ReadLine(std::size_t maxLength, TextLine& line) {
   if (!IsOpen()) return dos_error::kFileNotOpen;
-  // readAhead_[readAheadUsed_] is the byte at the position.
-  std::size_t fetched = 0;
-  for (;;) {
-    if (readAheadUsed_ == readAhead_.size()) {
-      // The caller gets control back after each stretch of a long line.
-      if (fetched >= kLineReadStretch) return dos_error::kNone;
-      readAhead_.resize(kReadAheadSize);
-      readAheadUsed_ = 0;
-      std::size_t got = 0;
-      const DosError error =
-          ReadAt(handle_, position_, reinterpret_cast<std::uint8_t*>(readAhead_.data()), kReadAheadSize, got);
-      readAhead_.resize(got);
-      if (error != dos_error::kNone) return error;
-      if (got == 0) break;
-      fetched += got;
-    }
-    const std::size_t lineEnd = readAhead_.find('\n', readAheadUsed_);
-    const std::size_t textEnd = lineEnd == std::string::npos ? readAhead_.size() : lineEnd;
-    const std::size_t available = textEnd - readAheadUsed_;
-    const std::size_t room = maxLength - std::min(maxLength, line.text.size());
-    line.text.append(readAhead_, readAheadUsed_, std::min(available, room));
-    line.cut = line.cut || available > room;
-    const std::size_t next = lineEnd == std::string::npos ? textEnd : lineEnd + 1;
-    position_ += next - readAheadUsed_;
-    readAheadUsed_ = next;
-    if (lineEnd == std::string::npos) continue;
-    if (!line.cut && !line.text.empty() && line.text.back() == '\r') line.text.pop_back();
-    line.ended = true;
-    return dos_error::kNone;
-  }
-  // The file ended: a last line without LF still counts as a line.
-  line.ended = true;
-  line.atEnd = line.text.empty() && !line.cut;
-  return dos_error::kNone;
+  return readAhead_.ReadLine(maxLength, line, position_, [&](std::uint8_t* data, std::size_t size, std::size_t& got) {
+    return ReadAt(handle_, position_, data, size, got, false);
+  });
 }
 
 DosError WindowsFile::WriteLine(std::string_view text) {
@@ -349,15 +310,9 @@ DosError WindowsConsole::Write(std::string_view bytes) {
   if (outputIsConsole_) return WriteConsoleText(output_, bytes);
   if (output_ == nullptr || output_ == INVALID_HANDLE_VALUE) return dos_error::kFileNotOpen;
   const std::string redirected = WithDosLineEnds(bytes);
-  std::size_t done = 0;
-  while (done < redirected.size()) {
-    DWORD moved = 0;
-    const DWORD piece = static_cast<DWORD>(std::min(redirected.size() - done, kLargestTransfer));
-    if (!WriteFile(output_, redirected.data() + done, piece, &moved, nullptr)) return LastError();
-    if (moved == 0) return dos_error::kDiskFull;
-    done += moved;
-  }
-  return dos_error::kNone;
+  std::size_t stored = 0;
+  return WriteAt(output_, std::nullopt, reinterpret_cast<const std::uint8_t*>(redirected.data()), redirected.size(),
+                 stored);
 }
 
 std::optional<int> WindowsConsole::QueryCursorRow() {

@@ -34,7 +34,12 @@ class MappedWindowTest : public testing::Test {
   }
 
   bool Store(std::uint64_t position, const std::string& bytes) {
-    return window_.Store(ours_, position, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::string replaced(bytes.size(), '?');
+    DosError error = -1;
+    const bool stored = window_.Store(ours_, position, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                      reinterpret_cast<const std::uint8_t*>(replaced.data()), bytes.size(), error);
+    EXPECT_EQ(error, dos_error::kNone);
+    return stored;
   }
 
   /// The file as the other node reads it.
@@ -53,6 +58,35 @@ class MappedWindowTest : public testing::Test {
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(length);
     return SetFilePointerEx(theirs_, at, nullptr, FILE_BEGIN) && SetEndOfFile(theirs_);
+  }
+
+  /// Cuts the file as a Linux process does, which Wine lets through while
+  /// the view is mapped; false where there is no Linux (real Windows).
+  bool CutFromLinux(std::uint64_t length) {
+    using UnixName = char* (*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) return false;
+    char* name = unixName(path_.c_str());
+    if (name == nullptr) return false;
+    std::wstring command = L"Z:\\usr\\bin\\truncate -s " + std::to_wstring(length) + L" ";
+    for (const char* c = name; *c != '\0'; ++c) command += static_cast<wchar_t>(*c);
+    HeapFree(GetProcessHeap(), 0, name);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+      return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // Wine does not wait for a Linux process: the cut is seen when done.
+    for (int tries = 0; tries < 1000; ++tries) {
+      LARGE_INTEGER now{};
+      if (GetFileSizeEx(ours_, &now) && static_cast<std::uint64_t>(now.QuadPart) == length) return true;
+      Sleep(10);
+    }
+    return false;
   }
 
   std::wstring path_;
@@ -94,6 +128,28 @@ TEST_F(MappedWindowTest, NoOtherNodeCutsTheFileWhileTheViewIsMapped) {
   EXPECT_EQ(Contents(), "R1ab");
 }
 
+// The pages past the new end fault: a record there is gone, which is no
+// error, and the part of a record that went in before the fault is put
+// back.
+TEST_F(MappedWindowTest, AStoreIntoPagesThatLostTheirFileIsTakenBack) {
+  constexpr std::size_t kPage = 4096;
+  std::string bytes(200'000, '.');
+  Open(bytes);
+  ASSERT_TRUE(Store(0, "R"));
+  if (!CutFromLinux(3 * kPage)) GTEST_SKIP() << "no Linux process can cut the file here";
+  const std::string record = "abcd";
+  // Told apart from the file's bytes, to see them put back.
+  const std::string replaced = "PQRS";
+  for (const std::uint64_t position : {std::uint64_t{3 * kPage - 2}, std::uint64_t{150'000}}) {
+    DosError error = -1;
+    EXPECT_TRUE(window_.Store(ours_, position, reinterpret_cast<const std::uint8_t*>(record.data()),
+                              reinterpret_cast<const std::uint8_t*>(replaced.data()), record.size(), error));
+    EXPECT_EQ(error, dos_error::kNone) << position;
+  }
+  window_.Drop();
+  EXPECT_EQ(Contents(), "R" + std::string(3 * kPage - 3, '.') + "PQ");
+}
+
 TEST_F(MappedWindowTest, BytesThatAnotherNodeAppendedAreReached) {
   Open("0123456789");
   ASSERT_TRUE(Store(0, "R"));
@@ -126,7 +182,8 @@ TEST(MappedWindow, ADeviceHasNoView) {
   ASSERT_EQ(OpenFile(L"NUL", OpenMode::kReadWrite, device), 0);
   MappedWindow window;
   const std::uint8_t byte = 'x';
-  EXPECT_FALSE(window.Store(device, 0, &byte, 1));
+  DosError error = -1;
+  EXPECT_FALSE(window.Store(device, 0, &byte, &byte, 1, error));
   CloseHandle(device);
 }
 
