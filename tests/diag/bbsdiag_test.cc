@@ -116,9 +116,19 @@ void Check(const Case& c) {
       FAIL() << e.what();
     }
     const std::time_t end = std::time(nullptr);
-    if (start != end && c.log) {
+    // Under Wine a run seldom fits in one second: the log then holds one
+    // of the seconds the run lasted.
+    if (start != end && c.log && !support::UnderWine()) {
       ASSERT_LT(attempt, 5) << "the clock kept turning over a second during the run";
       continue;
+    }
+    std::time_t logged = start;
+    if (c.log) {
+      const support::Tree after = board.Snapshot();
+      const auto log = after.find(c.logPath);
+      for (std::time_t second = start; second <= end && log != after.end(); ++second) {
+        if (log->second.bytes == TreeEntry::File(c.log(StampOf(second))).bytes) logged = second;
+      }
     }
 
     EXPECT_EQ(MaskPlace(result.out), c.console);
@@ -126,7 +136,7 @@ void Check(const Case& c) {
     EXPECT_EQ(result.exitCode, c.exitCode);
     support::Tree expected = before;
     if (c.report) expected[c.reportPath] = TreeEntry::File(*c.report);
-    if (c.log) expected[c.logPath] = TreeEntry::File(c.log(StampOf(start)));
+    if (c.log) expected[c.logPath] = TreeEntry::File(c.log(StampOf(logged)));
     EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
     return;
   }
@@ -462,9 +472,12 @@ TEST(Bbsdiag, FileBasePath) {
                         AreaLines(1, area) + NotFound(1) + Lines{" ", "End of run"})});
 }
 
+const std::vector<HeaderEntry> kUtilities = {{"TOOLS1.ZIP", 345678, "Sam Operator"}};
+const Area kUtilitiesArea{"Utilities", "D:\\FILES\\UTIL\\", kUtilities, true};
+
 TEST(Bbsdiag, NamesAndPaths) {
-  const std::vector<HeaderEntry> entries = {{"TOOLS1.ZIP", 345678, "Sam Operator"}};
-  const Area area{"Utilities", "D:\\FILES\\UTIL\\", entries, true};
+  const std::vector<HeaderEntry>& entries = kUtilities;
+  const Area& area = kUtilitiesArea;
   const std::string report = Report(AreaLines(1, area) + EntryLines(entries) + Lines{" "});
   CheckAll({
       {.name = "a board in lower case, an old report in lower case",
@@ -481,14 +494,6 @@ TEST(Bbsdiag, NamesAndPaths) {
            [&](Board& b) {
              b.WriteStandard({area});
              b.env["RA"] = "d:\\ra\\";
-           },
-       .console = kWorking,
-       .report = report},
-      {.name = "RA as a host path",
-       .prepare =
-           [&](Board& b) {
-             b.WriteStandard({area});
-             b.env["RA"] = b.HostPath("d/RA");
            },
        .console = kWorking,
        .report = report},
@@ -526,6 +531,18 @@ TEST(Bbsdiag, NamesAndPaths) {
 
 // --help, -h, --version and "-" options come before RA or any file is
 // looked at: the old report stays and nothing is logged, even with RA unset.
+TEST(Bbsdiag, RaAsAHostPath) {
+  SKIP_UNDER_WINE("RA as a Linux path");
+  Check({.name = "RA as a host path",
+         .prepare =
+             [](Board& b) {
+               b.WriteStandard({kUtilitiesArea});
+               b.env["RA"] = b.HostPath("d/RA");
+             },
+         .console = kWorking,
+         .report = Report(AreaLines(1, kUtilitiesArea) + EntryLines(kUtilities) + Lines{" "})});
+}
+
 TEST(Bbsdiag, LinuxParametersChangeNothing) {
   const std::string kUsage =
       "  Usage - BBSDIAG {/N:node}\n"
@@ -685,16 +702,31 @@ TEST(Bbsdiag, FileFailures) {
 
 // --- The system log ---------------------------------------------------------------
 
+boardgen::Config Styled(std::uint8_t style, std::string logFileName = "RA.LOG") {
+  boardgen::Config config = StandardConfig();
+  config.logStyle = style;
+  config.logFileName = std::move(logFileName);
+  return config;
+}
+
+TEST(Bbsdiag, SystemLogNamedByItsHostPath) {
+  SKIP_UNDER_WINE("a Linux path in CONFIG.RA");
+  Check({.name = "a missing log named by its host path is created there",
+         .prepare =
+             [](Board& b) {
+               b.WriteStandard({kEmptyHeaderArea}, Styled(1, b.HostPath("d/LOGS/RA.LOG")));
+               b.MakeDirectory("d/LOGS");
+             },
+         .console = kWorking,
+         .report = Report(kEmptyHeaderBody),
+         .logPath = "d/LOGS/RA.LOG",
+         .log = [](const Stamp& s) { return TimeOnly(s, kCreated) + kSeparator + Dashed(s) + TimeOnly(s, kAreaEmpty); }});
+}
+
 TEST(Bbsdiag, SystemLog) {
   const std::vector<HeaderEntry> three = {{"A.ZIP", 1, "Sam"}, {"B.ZIP", 2, "Lee"}, {"C.ZIP", 3, ""}};
   const Area partial{"Partial", "D:\\FILES\\PARTIAL\\", three, true};
   const Area secondEmpty{"Also Empty", "D:\\FILES\\ALSO\\", {}, true};
-  auto styled = [](std::uint8_t style, std::string logFileName = "RA.LOG") {
-    boardgen::Config config = StandardConfig();
-    config.logStyle = style;
-    config.logFileName = std::move(logFileName);
-    return config;
-  };
   const std::string oldLog = "> 04-Jan 23:59:58 RA01 Some earlier line\r\n";
   const std::string twoEmptyReport = Report(kEmptyHeaderBody + AreaLines(2, secondEmpty) + Lines{" "});
   // A long relative name: the resolved path is longer than 60 characters,
@@ -709,7 +741,7 @@ TEST(Bbsdiag, SystemLog) {
        .report = Report(kEmptyHeaderBody),
        .log = [](const Stamp& s) { return Dated(s, "00", kCreated) + kSeparator + Dated(s, "00", kAreaEmpty); }},
       {.name = "time-only, created in the system directory",
-       .prepare = [&](Board& b) { b.WriteStandard({kEmptyHeaderArea}, styled(1)); },
+       .prepare = [&](Board& b) { b.WriteStandard({kEmptyHeaderArea}, Styled(1)); },
        .console = kWorking,
        .report = Report(kEmptyHeaderBody),
        .log = [](const Stamp& s) { return TimeOnly(s, kCreated) + kSeparator + Dashed(s) + TimeOnly(s, kAreaEmpty); }},
@@ -728,7 +760,7 @@ TEST(Bbsdiag, SystemLog) {
       {.name = "time-only, existing, two entries",
        .prepare =
            [&](Board& b) {
-             b.WriteStandard({kEmptyHeaderArea, secondEmpty}, styled(7));
+             b.WriteStandard({kEmptyHeaderArea, secondEmpty}, Styled(7));
              b.Write("d/RA/RA.LOG", oldLog);
            },
        .console = kWorking,
@@ -791,7 +823,7 @@ TEST(Bbsdiag, SystemLog) {
       {.name = "a log named with its drive",
        .prepare =
            [&](Board& b) {
-             b.WriteStandard({kEmptyHeaderArea}, styled(0, "D:\\LOGS\\SYSTEM.LOG"));
+             b.WriteStandard({kEmptyHeaderArea}, Styled(0, "D:\\LOGS\\SYSTEM.LOG"));
              b.Write("d/LOGS/SYSTEM.LOG", oldLog);
            },
        .console = kWorking,
@@ -800,34 +832,24 @@ TEST(Bbsdiag, SystemLog) {
        .log = [&](const Stamp& s) { return oldLog + kSeparator + Dated(s, "00", kAreaEmpty); }},
       // The usual configuration: the log named with its whole path, not there yet.
       {.name = "a missing log named with its drive is created there",
-       .prepare = [&](Board& b) { b.WriteStandard({kEmptyHeaderArea}, styled(0, "D:\\RA\\RA.LOG")); },
+       .prepare = [&](Board& b) { b.WriteStandard({kEmptyHeaderArea}, Styled(0, "D:\\RA\\RA.LOG")); },
        .console = kWorking,
        .report = Report(kEmptyHeaderBody),
        .log = [](const Stamp& s) { return Dated(s, "00", kCreated) + kSeparator + Dated(s, "00", kAreaEmpty); }},
       {.name = "a missing log named from the root of the drive is created there",
        .prepare =
            [&](Board& b) {
-             b.WriteStandard({kEmptyHeaderArea}, styled(0, "\\LOGS\\RA.LOG"));
+             b.WriteStandard({kEmptyHeaderArea}, Styled(0, "\\LOGS\\RA.LOG"));
              b.MakeDirectory("d/LOGS");
            },
        .console = kWorking,
        .report = Report(kEmptyHeaderBody),
        .logPath = "d/LOGS/RA.LOG",
        .log = [](const Stamp& s) { return Dated(s, "00", kCreated) + kSeparator + Dated(s, "00", kAreaEmpty); }},
-      {.name = "a missing log named by its host path is created there",
-       .prepare =
-           [&](Board& b) {
-             b.WriteStandard({kEmptyHeaderArea}, styled(1, b.HostPath("d/LOGS/RA.LOG")));
-             b.MakeDirectory("d/LOGS");
-           },
-       .console = kWorking,
-       .report = Report(kEmptyHeaderBody),
-       .logPath = "d/LOGS/RA.LOG",
-       .log = [](const Stamp& s) { return TimeOnly(s, kCreated) + kSeparator + Dashed(s) + TimeOnly(s, kAreaEmpty); }},
       {.name = "a resolved path longer than 60 characters",
        .prepare =
            [&](Board& b) {
-             b.WriteStandard({kEmptyHeaderArea, secondEmpty}, styled(1, longDir + "\\RA.LOG"));
+             b.WriteStandard({kEmptyHeaderArea, secondEmpty}, Styled(1, longDir + "\\RA.LOG"));
              b.MakeDirectory(longDirHost);
            },
        .console = kWorking,
@@ -991,6 +1013,7 @@ TEST(Bbsdiag, ALogNameThatClimbsStaysOnItsDrive) {
 }
 
 TEST(Bbsdiag, ARemovedCurrentDirectoryNamesNoFile) {
+  SKIP_UNDER_WINE("a current directory removed while in use");
   // The report is named relative to the current directory: with that gone,
   // its creation fails with "path not found", and nothing is written
   // anywhere else (such as the host's root).

@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace support {
 namespace {
@@ -72,6 +75,22 @@ std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
   return pointers;
 }
 
+bool IsWindowsProgram(const std::string& exe) { return UnderWine() && exe.ends_with(".exe"); }
+
+/// A Windows program ends every line with CR LF: each must, and the text is
+/// then compared as Linux writes it, with LF alone.
+std::string LinuxLineEnds(const std::string& exe, const char* stream, const std::string& text) {
+  std::string linux;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+      ADD_FAILURE() << exe << " ended a line of its " << stream << " with LF alone, at byte " << i << ":\n" << text;
+    }
+    linux.push_back(text[i]);
+  }
+  return linux;
+}
+
 bool ReadSome(int fd, std::string& into) {
   char buffer[65536];
   const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -82,21 +101,22 @@ bool ReadSome(int fd, std::string& into) {
   return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-}  // namespace
-
-RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const Environment& env,
-                     const std::string& cwd, const std::string& stdinBytes, std::chrono::milliseconds timeout,
-                     std::optional<std::chrono::microseconds> interruptAfter,
-                     const std::function<void(int pid)>& started) {
+RunResult RunOnce(const std::string& exe, const std::vector<std::string>& args, const Environment& env,
+                  const std::string& cwd, const std::string& stdinBytes, std::chrono::milliseconds timeout,
+                  std::optional<std::chrono::microseconds> interruptAfter,
+                  const std::function<void(int pid)>& started) {
   // A child that stops reading its input must give us an error, not a signal.
   signal(SIGPIPE, SIG_IGN);
 
-  // A relative program path means one relative to us, not to the child's cwd.
-  const std::string program = exe.find('/') == std::string::npos ? exe : std::filesystem::absolute(exe).string();
+  const bool windows = IsWindowsProgram(exe);
   std::vector<std::string> argStrings{exe};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
+  if (windows) argStrings = WineCommand(argStrings);
+  // A relative program path means one relative to us, not to the child's cwd.
+  const std::string& run = argStrings.front();
+  const std::string program = run.find('/') == std::string::npos ? run : std::filesystem::absolute(run).string();
   std::vector<std::string> envStrings;
-  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+  for (const auto& [name, value] : windows ? WineEnvironment(env) : env) envStrings.push_back(name + "=" + value);
   const std::vector<char*> argv = NullTerminated(argStrings);
   const std::vector<char*> envp = NullTerminated(envStrings);
 
@@ -188,6 +208,27 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
   return result;
 }
 
+}  // namespace
+
+RunResult RunProgram(const std::string& exe, const std::vector<std::string>& args, const Environment& env,
+                     const std::string& cwd, const std::string& stdinBytes, std::chrono::milliseconds timeout,
+                     std::optional<std::chrono::microseconds> interruptAfter,
+                     const std::function<void(int pid)>& started) {
+  if (!IsWindowsProgram(exe)) return RunOnce(exe, args, env, cwd, stdinBytes, timeout, interruptAfter, started);
+  // Wine may catch its server as it shuts down after the last program
+  // (then the program never started): it is run again then.
+  RunResult result;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    result = RunOnce(exe, args, env, cwd, stdinBytes, timeout, interruptAfter, started);
+    if (result.err.find("wine: a wine server seems to be running, but I cannot connect to it") == std::string::npos) {
+      break;
+    }
+  }
+  result.out = LinuxLineEnds(exe, "output", result.out);
+  result.err = LinuxLineEnds(exe, "error output", result.err);
+  return result;
+}
+
 std::string FindInPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -204,6 +245,36 @@ std::string FindInPath(const std::string& name) {
     start = end + 1;
   }
   return {};
+}
+
+bool UnderWine() {
+#ifdef RATOOLS_WINE_RUN
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::vector<std::string> WineCommand(const std::vector<std::string>& command) {
+  if (command.empty() || !IsWindowsProgram(command.front())) return command;
+  std::vector<std::string> wine;
+#ifdef RATOOLS_WINE_RUN
+  wine = {RATOOLS_WINE_RUN, RATOOLS_WINE_PREFIX};
+#endif
+  wine.insert(wine.end(), command.begin(), command.end());
+  return wine;
+}
+
+Environment WineEnvironment(const Environment& env) {
+  Environment windows = env;
+  for (auto& [name, value] : windows) {
+    if (name.size() != 10 || !name.starts_with("DOSDRIVE_") || !value.starts_with('/')) continue;
+    std::string path = "Z:" + value;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    value = path;
+  }
+  windows.emplace("PATH", "/usr/bin:/bin");
+  return windows;
 }
 
 }  // namespace support

@@ -42,4 +42,25 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
 /// The host path of a program found in the directories of PATH, or empty.
 std::string FindInPath(const std::string& name);
 
+/// True when the programs under test are Windows .exe files, run under
+/// Wine: RunProgram and Tmux then start an ".exe" through Wine.
+bool UnderWine();
+
+/// What starts program under Wine when it is an ".exe" there: Wine's
+/// wrapper, its prefix, the program. Anything else is left as it is.
+std::vector<std::string> WineCommand(const std::vector<std::string>& command);
+/// The environment a Windows program is given in place of env: each
+/// DOSDRIVE_X that is a host path becomes the Windows path Wine shows it
+/// as (Z:\...), and the wrapper finds its shell.
+Environment WineEnvironment(const Environment& env);
+
+}  // namespace support
+
+/// Skips a test of what is Linux's alone when the programs run under Wine,
+/// saying why.
+#define SKIP_UNDER_WINE(why) \
+  if (::support::UnderWine()) GTEST_SKIP() << "Linux only: " << why
+
+namespace support {
+
 }  // namespace support

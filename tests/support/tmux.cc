@@ -49,11 +49,13 @@ Tmux::Tmux(const std::vector<std::string>& command, const Environment& env, cons
                  "set -g default-shell /bin/sh\n"
                  "set -g escape-time 0\n");
 
-  Environment programEnv = env;
+  const std::vector<std::string> run = WineCommand(command);
+  // Under Wine the program may sit behind a shell: its drives are Windows paths either way.
+  Environment programEnv = UnderWine() ? WineEnvironment(env) : env;
   programEnv.emplace("TERM", "screen");
   std::string line = "env -i";
   for (const auto& [name, value] : programEnv) line.append(" ").append(ShellQuote(name + "=" + value));
-  for (const std::string& word : command) line.append(" ").append(ShellQuote(word));
+  for (const std::string& word : run) line.append(" ").append(ShellQuote(word));
   // The shell outlives the program to record its exit code, then idles so
   // that the screen stays as the program left it. Its INT trap is a command,
   // not an ignore, so the program still gets Ctrl-C's default action.

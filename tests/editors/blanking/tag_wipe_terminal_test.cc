@@ -109,13 +109,15 @@ class TagWipeRefusal : public TagWipeTerminalTest, public ::testing::WithParamIn
 // the terminal is back in its normal mode.
 TEST_P(TagWipeRefusal, EndsTheRunAndLeavesNothingForTheShell) {
   const RefusalCase& c = GetParam();
+  if (c.name == "CtrlC") SKIP_UNDER_WINE("Wine's console passes Ctrl-C at the question on with the next key alone");
   support::Environment env = Environment();
   env["PATH"] = "/usr/bin:/bin";
   // The trap keeps the shell alive should Ctrl-C reach it as a signal too.
-  support::Tmux tmux({"/bin/sh", "-c",
-                      "trap : INT; \"$0\" /ALL; echo \"exit $?\"; read -r line; echo \"read [$line]\"",
-                      TAG_WIPE_EXE},
-                     env, board_.WorkDir());
+  std::vector<std::string> command{"/bin/sh", "-c",
+                                   "trap : INT; \"$@\" /ALL; echo \"exit $?\"; read -r line; echo \"read [$line]\"",
+                                   "sh"};
+  for (const std::string& word : support::WineCommand({TAG_WIPE_EXE})) command.push_back(word);
+  support::Tmux tmux(command, env, board_.WorkDir());
   ASSERT_TRUE(WaitForTheQuestion(tmux));
   tmux.SendKeys(c.keys);
   ASSERT_TRUE(tmux.WaitFor("exit " + std::to_string(c.exitCode)));
@@ -142,12 +144,32 @@ INSTANTIATE_TEST_SUITE_P(Keys, TagWipeRefusal,
                                            RefusalCase{"CtrlC", {"C-c"}, 255, "^C\n"}),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
+// Ctrl-C at the question: "^C" behind the prompt, exit code 255, no area
+// walked. Wine's console hands the Ctrl-C over only when a key follows it.
+TEST_F(TagWipeTerminalTest, CtrlCAtTheQuestionEndsTheRunWith255) {
+  support::Tmux tmux({TAG_WIPE_EXE, "/ALL"}, Environment(), board_.WorkDir());
+  ASSERT_TRUE(WaitForTheQuestion(tmux));
+  tmux.SendKeys({"C-c"});
+  if (support::UnderWine()) tmux.SendKeys({"x"});
+  EXPECT_EQ(tmux.WaitForExit(), 255);
+  EXPECT_EQ(tmux.Capture(), kBannerScreen + "\n\n\n"
+                                "  DO YOU REALLY WISH TO BLANK THE UPLOADED BY FIELDS\n"
+                                "           IN *ALL* FILE AREAS (y/N) :^C\n" +
+                                EmptyRows(17));
+  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Snapshot()));
+}
+
 // --- Signals at the question ------------------------------------------------
 
 /// tag_wipe started by a shell that keeps the terminal's settings
 /// (`stty -a`) in Path("before") first, and its process id in Path("pid").
 class TagWipeSignalTest : public TagWipeTerminalTest {
  protected:
+  void SetUp() override {
+    SKIP_UNDER_WINE("POSIX signals and the terminal's settings");
+    TagWipeTerminalTest::SetUp();
+  }
+
   /// Runs script with bash in the terminal, where $dir is the directory
   /// of the shell's files and the command "run" starts tag_wipe /ALL.
   std::unique_ptr<support::Tmux> Start(const std::string& script) {
@@ -272,6 +294,7 @@ class TagWipeLateReport : public TagWipeTerminalTest, public ::testing::WithPara
 // so is any other sequence, and so is Shift-F3 when the query had its
 // answer in time.
 TEST_P(TagWipeLateReport, IsNotTheAnswerToTheQuestion) {
+  SKIP_UNDER_WINE("the terminal's answer to the cursor query; Windows asks its console");
   const LateReportCase& c = GetParam();
   support::PtyProgram program(TAG_WIPE_EXE, {"/ALL"}, Environment(), board_.WorkDir(),
                               c.queryAnswered ? std::optional<int>(1) : std::nullopt);

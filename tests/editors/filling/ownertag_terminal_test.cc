@@ -50,6 +50,7 @@ class OwnertagOnATerminal : public ::testing::TestWithParam<ControlBytesCase> {}
 // terminal the cursor query gets no answer, yet the output is the screen.
 TEST_P(OwnertagOnATerminal, ControlBytesInTheSysopNameReachTheScreenAsQuestionMarks) {
   if (!support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (!GetParam().command.empty()) SKIP_UNDER_WINE("a session without a controlling terminal");
   const std::string sysop = "Sam\x01\x1b]0;title\x07\x1b[2J\x9b" "1mOp";
   Board board(sysop);
   std::vector<std::string> command = GetParam().command;

@@ -103,6 +103,7 @@ class OwnertagRun : public ::testing::TestWithParam<Case> {
 
 TEST_P(OwnertagRun, GivesTheWholeOutputAndFillsOnlyTheseUploaders) {
   const Case& c = GetParam();
+  if (c.locale != "C") SKIP_UNDER_WINE("the locale's UTF-8; redirected, Windows writes code page 437");
   const support::RunResult result = RunOwnertag(board_, c.args, board_.Environment(c.locale));
   ExpectRun(result, Banner(c.locale) + c.output, 0);
   EXPECT_TRUE(support::TreesEqual(board_.Filled(c.fills), board_.Snapshot()));
@@ -222,31 +223,56 @@ TEST(OwnertagLinuxParameters, DashOptionsHoldingAnOptionWorkAsBefore) {
   }
 }
 
+/// RA as given, or the system directory's host path, finds the board.
+void ExpectSystemDirectoryFound(const std::optional<std::string>& ra) {
+  SCOPED_TRACE(ra.value_or("(the host path)"));
+  Board board;
+  support::Environment env = board.Environment();
+  env["RA"] = ra ? *ra : board.HostPath("D/RA");
+  const support::RunResult result = RunOwnertag(board, {"/A:3"}, env);
+  ExpectRun(result, Banner() + Statuses({Status(3, kSysop)}), 0);
+  EXPECT_TRUE(support::TreesEqual(board.Filled({{3, kSysop}}), board.Snapshot()));
+}
+
 TEST(OwnertagSystemDirectory, EveryFormOfItFindsTheSameFiles) {
-  const std::string kHostPath = "(the host path)";
   // One trailing backslash is removed; a second one, or a slash, leaves an
   // empty component, which the host passes over.
-  for (const std::string& ra :
-       std::vector<std::string>{"D:\\RA\\", "D:\\RA", "D:\\RA\\\\", "D:/RA/", "d:\\ra", kHostPath}) {
-    SCOPED_TRACE(ra);
-    Board board;
-    support::Environment env = board.Environment();
-    env["RA"] = ra == kHostPath ? board.HostPath("D/RA") : ra;
-    const support::RunResult result = RunOwnertag(board, {"/A:3"}, env);
-    ExpectRun(result, Banner() + Statuses({Status(3, kSysop)}), 0);
-    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, kSysop}}), board.Snapshot()));
+  for (const std::string& ra : std::vector<std::string>{"D:\\RA\\", "D:\\RA", "D:\\RA\\\\", "D:/RA/", "d:\\ra"}) {
+    ExpectSystemDirectoryFound(ra);
   }
 }
 
+TEST(OwnertagSystemDirectory, AHostPathFindsTheSameFiles) {
+  SKIP_UNDER_WINE("RA as a Linux path");
+  ExpectSystemDirectoryFound(std::nullopt);
+}
+
+struct StartUpCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::optional<std::string> ra;  ///< nothing: RA unset
+  std::vector<std::string> missing;
+  std::string message;
+  std::string err = "";
+};
+
+void ExpectStartUpFailure(const StartUpCase& c) {
+  SCOPED_TRACE(c.name);
+  Board board;
+  support::Environment env = board.Environment();
+  if (c.ra) {
+    env["RA"] = *c.ra;
+  } else {
+    env.erase("RA");
+  }
+  for (const std::string& file : c.missing) std::filesystem::remove(board.HostPath(file));
+  board.TakeBefore();
+  const support::RunResult result = RunOwnertag(board, c.args, env);
+  ExpectRun(result, Banner() + ErrorBox(c.message), 1, c.err);
+  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+}
+
 TEST(OwnertagStartUp, FailuresGiveTheErrorBoxAndChangeNothing) {
-  struct StartUpCase {
-    std::string name;
-    std::vector<std::string> args;
-    std::optional<std::string> ra;  ///< nothing: RA unset
-    std::vector<std::string> missing;
-    std::string message;
-    std::string err = "";
-  };
   const std::string kNoRa = "Could not find RA environment variable.";
   for (const StartUpCase& c : std::vector<StartUpCase>{
            {"RA unset", {}, std::nullopt, {}, kNoRa},
@@ -256,27 +282,19 @@ TEST(OwnertagStartUp, FailuresGiveTheErrorBoxAndChangeNothing) {
            {"no FILES.RA, single areas named", {"/A:3"}, "D:\\RA", {"D/RA/FILES.RA"}, "Could not locate FILES.RA"},
            {"no FILES.RA, help asked", {"?"}, "D:\\RA", {"D/RA/FILES.RA"}, "Could not locate FILES.RA"},
            {"neither", {}, "D:\\RA", {"D/RA/CONFIG.RA", "D/RA/FILES.RA"}, "Could not locate CONFIG.RA"},
-           {"unmapped drive",
-            {},
-            "E:\\RA",
-            {},
-            "Could not locate CONFIG.RA",
-            "ownertag: drive E: is not mapped; set DOSDRIVE_E to the directory that serves it\n"},
        }) {
-    SCOPED_TRACE(c.name);
-    Board board;
-    support::Environment env = board.Environment();
-    if (c.ra) {
-      env["RA"] = *c.ra;
-    } else {
-      env.erase("RA");
-    }
-    for (const std::string& file : c.missing) std::filesystem::remove(board.HostPath(file));
-    board.TakeBefore();
-    const support::RunResult result = RunOwnertag(board, c.args, env);
-    ExpectRun(result, Banner() + ErrorBox(c.message), 1, c.err);
-    EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+    ExpectStartUpFailure(c);
   }
+}
+
+TEST(OwnertagStartUp, AnUnmappedDriveIsNamedOnTheErrorOutput) {
+  SKIP_UNDER_WINE("a drive without DOSDRIVE_X; on Windows it is the machine's own drive");
+  ExpectStartUpFailure({"unmapped drive",
+                        {},
+                        "E:\\RA",
+                        {},
+                        "Could not locate CONFIG.RA",
+                        "ownertag: drive E: is not mapped; set DOSDRIVE_E to the directory that serves it\n"});
 }
 
 TEST(OwnertagStops, RefusedOrShortFilesStopTheRunWithTheirErrorNumber) {
@@ -358,19 +376,21 @@ TEST_F(OwnertagTest, ReadOnlyHeaderFileStopsWithError103AfterTheAreasBeforeIt) {
   EXPECT_TRUE(support::TreesEqual(board_.Filled({{1, kSysop}}), board_.Snapshot()));
 }
 
-TEST(OwnertagControlBytes, SysopNameShownAsGlyphsInUtf8AndPassedAsBytesOtherwise) {
+/// A sysop name with control bytes, run in locale: the status line shows it so.
+void ExpectControlBytesShown(const std::string& locale, const std::string& shown) {
   const std::string sysop = "Sam\x01\x1b[2J\x07Op";
-  for (const auto& [locale, shown] : std::vector<std::pair<std::string, std::string>>{
-           {"C.UTF-8", "Sam\u263A\u2190[2J\u2022Op"},
-           {"C", sysop},
-       }) {
-    SCOPED_TRACE(locale);
-    Board board(sysop);
-    const support::RunResult result = RunOwnertag(board, {"/A:3"}, board.Environment(locale));
-    ExpectRun(result, Banner(locale) + Statuses({Status(3, shown)}), 0);
-    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Snapshot()));
-  }
+  Board board(sysop);
+  const support::RunResult result = RunOwnertag(board, {"/A:3"}, board.Environment(locale));
+  ExpectRun(result, Banner(locale) + Statuses({Status(3, shown.empty() ? sysop : shown)}), 0);
+  EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Snapshot()));
 }
+
+TEST(OwnertagControlBytes, SysopNameShownAsGlyphsInUtf8) {
+  SKIP_UNDER_WINE("the locale's UTF-8; redirected, Windows writes code page 437");
+  ExpectControlBytesShown("C.UTF-8", "Sam\u263A\u2190[2J\u2022Op");
+}
+
+TEST(OwnertagControlBytes, SysopNamePassedAsBytesOtherwise) { ExpectControlBytesShown("C", ""); }
 
 TEST(OwnertagPaths, AFileBasePathThatClimbsStaysOnItsDrive) {
   // Drive D: lies two levels down, so that climbing past its root would
