@@ -147,6 +147,8 @@ struct FileHeaderRecord {
   /// Uploader() == name, without building a string.
   bool UploaderIs(std::string_view name) const { return TextFieldIs(bytes, kUploader, name); }
   bool UploaderEmpty() const { return TextFieldEmpty(bytes, kUploader); }
+  /// The number of characters that Uploader() takes.
+  std::size_t UploaderLength() const { return std::min<std::size_t>(bytes[kUploader.offset], kUploader.readRoom); }
   /// True when a byte changed.
   bool StoreUploader(std::string_view name) { return StoreTextField(bytes, kUploader, name); }
   /// True when a byte changed.

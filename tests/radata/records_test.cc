@@ -111,6 +111,15 @@ TEST(TextField, UploaderIsComparesAsTheTextRead) {
   EXPECT_TRUE(record.UploaderIs(""));
 }
 
+TEST(TextField, UploaderLengthIsTheLengthOfTheTextRead) {
+  FileHeaderRecord record;
+  record.bytes = Patterned();
+  for (const std::uint8_t length : {0, 1, 35, 36, 171, 172, 173, 255}) {
+    record.bytes[21] = length;
+    EXPECT_EQ(record.UploaderLength(), record.Uploader().size()) << int{length};
+  }
+}
+
 TEST(Fields, FileSizeIsSignedLittleEndian) {
   FileHeaderRecord record;
   record.bytes[13] = 0x4E;
