@@ -105,6 +105,9 @@ struct Case {
   /// The drive without a mapping that each program names on the standard
   /// error, once; else nothing is written there.
   std::optional<char> unmappedDrive = std::nullopt;
+  /// Why the case is Linux's alone, skipped when the programs run under
+  /// Wine; nothing when it runs there too.
+  const char* linuxOnly = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
@@ -305,6 +308,7 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
 
 TEST_P(DamagedBoardTest, AllThreePrograms) {
   const Case& c = GetParam();
+  if (c.linuxOnly != nullptr) SKIP_UNDER_WINE(c.linuxOnly);
   for (Program program : {Program::kOwnertag, Program::kTagWipe, Program::kBbsdiag}) {
     SCOPED_TRACE(ProgramName(program));
     const support::RunResult result = Run(program);
@@ -393,7 +397,8 @@ const Case kCases[] = {
        boardgen::StoreText(config, boardgen::config::kFileBasePath, "Q:\\RA\\FDB\\");
        support::WriteFileBytes(ConfigFile(board), config);
      },
-     .unmappedDrive = 'Q'},
+     .unmappedDrive = 'Q',
+     .linuxOnly = "a drive without DOSDRIVE_X; on Windows it is the machine's own drive"},
     {.name = "user_name_past_its_field",
      .damage = [](const support::BoardDir& board, std::mt19937&) {
        Bytes users = support::ReadFileBytes(UserOnFile(board));
