@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/files.h"
 
@@ -68,9 +69,13 @@ class RewriteScan {
           ++index;
           continue;
         }
-        index += static_cast<std::uint32_t>(
-            editor_.firstChanged(std::span(&BlockRecord(index), inner - index), run_.runtime.console()));
+        // A record that the rule leaves alone is neither written nor shown:
+        // one Ctrl-C check for the stretch stands for one before each of
+        // them, and the record that it changes has a check of its own.
+        run_.runtime.console().NoticeBreak();
+        index += static_cast<std::uint32_t>(editor_.firstChanged(std::span(&BlockRecord(index), inner - index)));
         if (index == inner) break;
+        run_.runtime.console().NoticeBreak();
         if (!ReadAndApply(index)) atEnd = file_.Eof(OnFailure::kStop);
         ++index;
       }
@@ -107,9 +112,11 @@ class RewriteScan {
   static std::uint64_t ByteOf(std::uint32_t index) { return std::uint64_t{index} * radata::FileHeaderRecord::kSize; }
 
   /// Reads the block that starts at record index; false when it failed,
-  /// or when a full block does not lie inside the file's length (a device
-  /// that has no length, or a file cut meanwhile): its records are then
-  /// taken one by one, each with its own end test.
+  /// or when the file's first full block does not lie inside its length
+  /// (a device that has no length): its records are then taken one by
+  /// one, each with its own end test. Once a full block has shown the
+  /// length, later ones need no test: a file cut meanwhile shows in the
+  /// read of a record to change, as it would a moment later.
   bool ReadBlock(std::uint32_t index) {
     file_.Seek(index, OnFailure::kTolerate);
     const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(run_.HeaderBlock.data()), kBlockSize);
@@ -119,7 +126,10 @@ class RewriteScan {
     blockFull_ = false;
     position_ = kUnknown;
     if (run_.runtime.IoResult() != host::dos_error::kNone) return false;
-    if (got == kBlockSize && file_.Eof(OnFailure::kStop)) return false;
+    if (got == kBlockSize && !lengthShown_) {
+      if (file_.Eof(OnFailure::kStop)) return false;
+      lengthShown_ = true;
+    }
     blockBytes_ = got;
     blockFull_ = got == kBlockSize;
     position_ = ByteOf(index) + got;
@@ -172,10 +182,66 @@ class RewriteScan {
   std::uint32_t blockFirst_ = 0;
   std::size_t blockBytes_ = 0;
   bool blockFull_ = false;
+  /// A full block was seen to lie inside the file's length.
+  bool lengthShown_ = false;
   /// Records before this one, after a block that failed, are read one by one.
   std::uint32_t singleUntil_ = 0;
   /// The file's position after the scan's last read, when known.
   std::uint64_t position_ = kUnknown;
+};
+
+/// FILES.RA as the walk takes it, record after record: Eof and Read with
+/// the outcomes of the file's own, but served from blocks read ahead, so
+/// that an area costs no read and no length test of its own. A record
+/// that no block holds whole is left to the file itself, so the end, a
+/// record cut short and a failed read meet the outcomes they meet without
+/// blocks.
+class AreaRecordsAhead {
+ public:
+  AreaRecordsAhead(host::Runtime& runtime, host::RecordFile& file) : runtime_(runtime), file_(file) {}
+
+  bool Eof() {
+    if (Holds(next_)) return false;
+    file_.Seek(next_, OnFailure::kStop);
+    return file_.Eof(OnFailure::kStop);
+  }
+
+  void Read(radata::FileAreaRecord& record) {
+    if (!Holds(next_) && !(fetched_ && blockFirst_ == next_)) Fetch(next_);
+    if (Holds(next_)) {
+      record = block_[next_ - blockFirst_];
+    } else {
+      file_.Seek(next_, OnFailure::kStop);
+      file_.Read(record.bytes, OnFailure::kStop);
+    }
+    ++next_;
+  }
+
+ private:
+  static constexpr std::uint32_t kBlockRecords = 65536 / radata::FileAreaRecord::kSize;
+
+  bool Holds(std::uint32_t index) const { return fetched_ && index >= blockFirst_ && index - blockFirst_ < whole_; }
+
+  /// A block that fails to read holds nothing: its records are read one by one.
+  void Fetch(std::uint32_t index) {
+    block_.resize(kBlockRecords);
+    file_.Seek(index, OnFailure::kStop);
+    const std::size_t got = file_.ReadBlock(
+        std::span(reinterpret_cast<std::uint8_t*>(block_.data()), block_.size() * radata::FileAreaRecord::kSize),
+        OnFailure::kTolerate);
+    const bool failed = runtime_.IoResult() != host::dos_error::kNone;
+    fetched_ = true;
+    blockFirst_ = index;
+    whole_ = failed ? 0 : static_cast<std::uint32_t>(got / radata::FileAreaRecord::kSize);
+  }
+
+  host::Runtime& runtime_;
+  host::RecordFile& file_;
+  std::vector<radata::FileAreaRecord> block_;
+  bool fetched_ = false;
+  std::uint32_t blockFirst_ = 0;
+  std::uint32_t whole_ = 0;
+  std::uint32_t next_ = 0;
 };
 
 }  // namespace
@@ -197,10 +263,11 @@ void ProcessArea(EditorRun& run, const AreaEditor& editor, std::uint16_t area) {
 void WalkAllAreas(EditorRun& run, const AreaEditor& editor) {
   host::RecordFile files(run.runtime);
   files.Open(run.Paths.FilesPath, radata::FileAreaRecord::kSize, OnFailure::kStop);
+  AreaRecordsAhead records(run.runtime, files);
   std::uint16_t area = 1;
-  while (!files.Eof(OnFailure::kStop)) {
+  while (!records.Eof()) {
     run.runtime.console().NoticeBreak();
-    files.Read(run.AreaRecord.bytes, OnFailure::kStop);
+    records.Read(run.AreaRecord);
     if (run.AreaRecord.HoldsArea()) ProcessArea(run, editor, area);
     ++area;
   }

@@ -39,7 +39,7 @@ void RecordFile::Read(std::span<std::uint8_t> record, OnFailure onFailure, std::
 std::size_t RecordFile::ReadBlock(std::span<std::uint8_t> block, OnFailure onFailure, std::source_location where) {
   DosError error = dos_error::kFileNotOpen;
   std::size_t done = 0;
-  if (IsOpen()) error = file_->Read(block.data(), block.size(), done);
+  if (IsOpen()) error = file_->ReadSome(block.data(), block.size(), done);
   runtime_.Check(error, onFailure, where);
   return error == dos_error::kNone ? done : 0;
 }

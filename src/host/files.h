@@ -34,9 +34,9 @@ class RecordFile {
   /// Reads one whole record at the position; fewer bytes fail with 100.
   void Read(std::span<std::uint8_t> record, OnFailure onFailure,
             std::source_location where = std::source_location::current());
-  /// Reads up to block.size() bytes at the position, as many whole and
-  /// partial records as arrive; returns how many bytes came. Fewer with no
-  /// error means the file ended there when the read was made.
+  /// Reads up to block.size() bytes at the position in one read of the
+  /// system, as many whole and partial records as arrive; returns how many
+  /// bytes came. Fewer need not mean the end: Eof tells.
   std::size_t ReadBlock(std::span<std::uint8_t> block, OnFailure onFailure,
                         std::source_location where = std::source_location::current());
   /// Writes back the bytes in which record index, as now in memory, differs

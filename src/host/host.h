@@ -93,6 +93,13 @@ class File {
   /// file ended. After a device error that read nothing the position
   /// moves past the bytes asked for.
   virtual DosError Read(std::uint8_t* data, std::size_t size, std::size_t& done) = 0;
+  /// Read, but a split transfer is not continued: what one read of the
+  /// system gives. Fewer than size bytes then need not mean the end, so a
+  /// caller confirms the end with AtEnd. For the reads ahead of a scan,
+  /// which confirm the end anyway.
+  virtual DosError ReadSome(std::uint8_t* data, std::size_t size, std::size_t& done) {
+    return Read(data, size, done);
+  }
   /// Writes all size bytes at the position, or fails.
   virtual DosError Write(const std::uint8_t* data, std::size_t size) = 0;
   /// Overwrites size bytes at a byte position with data, leaving the

@@ -82,10 +82,11 @@ Step FromSystem(std::ptrdiff_t n) {
 }
 
 /// Reads until size bytes arrived or the file ended, continuing transfers
-/// that the system splits; returns the errno value of a failure, else 0.
+/// that the system splits unless whole is false; returns the errno value
+/// of a failure, else 0.
 int ReadFully(SystemCalls& calls, int fd, std::uint8_t* data, std::size_t size, std::size_t& done,
-              std::int64_t offset = kSequential) {
-  return Transfer(size, true, 0, done, [&](std::size_t from) {
+              std::int64_t offset = kSequential, bool whole = true) {
+  return Transfer(size, whole, 0, done, [&](std::size_t from) {
     return FromSystem(offset == kSequential
                           ? calls.Read(fd, data + from, size - from)
                           : calls.ReadAt(fd, data + from, size - from, offset + static_cast<std::int64_t>(from)));
@@ -541,6 +542,7 @@ class PosixFile : public File {
 
   DosError Seek(std::uint64_t position) override;
   DosError Read(std::uint8_t* data, std::size_t size, std::size_t& done) override;
+  DosError ReadSome(std::uint8_t* data, std::size_t size, std::size_t& done) override;
   DosError Write(const std::uint8_t* data, std::size_t size) override;
   DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
                  std::size_t size) override;
@@ -551,6 +553,7 @@ class PosixFile : public File {
 
  private:
   /// Stores through the file's mapping; false when it cannot be mapped.
+  DosError ReadAtPosition(std::uint8_t* data, std::size_t size, std::size_t& done, bool whole);
   bool StoreMapped(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
                    std::size_t size, DosError& error);
   void DropWindow();
@@ -578,10 +581,18 @@ DosError PosixFile::Seek(std::uint64_t position) {
 }
 
 DosError PosixFile::Read(std::uint8_t* data, std::size_t size, std::size_t& done) {
+  return ReadAtPosition(data, size, done, true);
+}
+
+DosError PosixFile::ReadSome(std::uint8_t* data, std::size_t size, std::size_t& done) {
+  return ReadAtPosition(data, size, done, false);
+}
+
+DosError PosixFile::ReadAtPosition(std::uint8_t* data, std::size_t size, std::size_t& done, bool whole) {
   if (fd_ < 0) return dos_error::kFileNotOpen;
   DropReadAhead();
   std::size_t got = 0;
-  const int error = ReadFully(calls_, fd_, data, size, got, static_cast<std::int64_t>(position_));
+  const int error = ReadFully(calls_, fd_, data, size, got, static_cast<std::int64_t>(position_), whole);
   // After a failure the position stays after the bytes that did arrive; a
   // read that got nothing moves past the bytes asked for, so no loop
   // sticks at a record it cannot read.

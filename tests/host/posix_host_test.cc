@@ -906,6 +906,22 @@ TEST_F(SplitTransferTest, ReadsAndWritesAreContinued) {
   EXPECT_EQ(calls_.consoleWrites, 4);
 }
 
+TEST_F(SplitTransferTest, AReadAheadTakesOneReadOfTheSystem) {
+  const std::unique_ptr<File> file = OpenRecords();
+  std::uint8_t block[30] = {};
+  std::size_t done = 0;
+  // An interruption is repeated; what the read then gives comes back as
+  // it is, and the position moves past it.
+  calls_.reads = {Step{0, EINTR}, Step{4}};
+  EXPECT_EQ(file->ReadSome(block, sizeof block, done), dos_error::kNone);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), done), "AAAA");
+  EXPECT_EQ(file->ReadSome(block, sizeof block, done), dos_error::kNone);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), done), "AAA");
+  bool atEnd = true;
+  EXPECT_EQ(file->AtEnd(atEnd), dos_error::kNone);
+  EXPECT_FALSE(atEnd);
+}
+
 TEST_F(SplitTransferTest, ReadLineAcrossPieces) {
   WriteFileBytes(dir_ / "text.txt", "one\r\ntwo\r\n");
   std::unique_ptr<File> file;

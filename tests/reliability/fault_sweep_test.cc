@@ -152,9 +152,14 @@ std::size_t ReadSize(const std::vector<OperationRecord>& operations, std::size_t
 }
 
 /// Which of the editors' operations are tolerant: the header file's open
-/// and, before each read, its positioning and the read.
+/// and, before each read, its positioning and the read; and FILES.RA's
+/// reads ahead, whose records are then read one by one.
 Expectation ExpectEditor(const std::vector<OperationRecord>& operations, std::size_t index) {
   const OperationRecord& op = operations[index];
+  if (BaseName(op.path) == "FILES.RA") {
+    const bool readAhead = op.operation == FileOperation::kRead && op.size > kAreaRecord;
+    return readAhead ? Expectation{Outcome::kTolerated} : Expectation{};
+  }
   if (!IsHeaderFile(op.path)) return {};
   if (op.operation == FileOperation::kOpenReadWrite) return {Outcome::kStopAt103};
   if (op.operation == FileOperation::kRead) return {Outcome::kTolerated};

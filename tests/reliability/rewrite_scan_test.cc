@@ -2,7 +2,9 @@
 // with a test host above it that plays another node changing the header
 // file between the scan's operations, or a Ctrl-C held at a chosen moment.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -55,8 +57,8 @@ using Prepare = std::function<void(FaultHost& host, const std::string& header)>;
 /// Runs a program in-process on board; setUp is handed the test host and
 /// the host path of area 1's header file.
 Outcome RunInProcess(Program program, const support::BoardDir& board, const std::vector<std::string>& parameters,
-            const Prepare& prepare) {
-  host::PosixFileSystem real(board.Drives(), "program");
+            const Prepare& prepare, host::SystemCalls& calls = host::RealSystemCalls()) {
+  host::PosixFileSystem real(board.Drives(), "program", calls);
   FaultHost host(real);
   host.SetEnvironment("RA", board.Layout().ra);
   host.SetParameters(parameters);
@@ -130,6 +132,40 @@ TEST_F(RewriteScanTest, RecordsAppendedWhileTheScanRunsAreReached) {
   Bytes expected = original;
   expected.insert(expected.end(), appended.begin(), appended.end());
   EXPECT_EQ(Header(1), AllFilled(expected, kSysop));
+}
+
+/// The system's own transfers, except that no read moves more than 1000
+/// bytes, as a system may split a read that is not at the end.
+class SplitReads : public host::SystemCalls {
+ public:
+  std::ptrdiff_t Read(int fd, void* data, std::size_t size) override {
+    return ::read(fd, data, std::min<std::size_t>(size, 1000));
+  }
+  std::ptrdiff_t ReadAt(int fd, void* data, std::size_t size, std::int64_t offset) override {
+    return ::pread(fd, data, std::min<std::size_t>(size, 1000), static_cast<off_t>(offset));
+  }
+  std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override { return ::write(fd, data, size); }
+  std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
+    return ::pwrite(fd, data, size, static_cast<off_t>(offset));
+  }
+};
+
+TEST_F(RewriteScanTest, ReadsAheadThatTheSystemSplitsReachEveryRecord) {
+  // Blocks that come back short in the middle of the file, most of them
+  // in the middle of a record.
+  std::vector<std::string> uploaders(400, "");
+  for (std::size_t i = 0; i < uploaders.size(); i += 3) uploaders[i] = "Ann";
+  WriteBoard(board_, uploaders);
+  const Bytes original = Header(1);
+  SplitReads calls;
+  const Outcome outcome = RunInProcess(Program::kOwnertag, board_, {"/A:1"}, nullptr, calls);
+  ASSERT_EQ(outcome.exitCode, 0);
+  Bytes expected = original;
+  for (std::size_t i = 0; i < uploaders.size(); ++i) {
+    if (uploaders[i].empty()) expected = support::WithUploader(expected, i, kSysop);
+  }
+  EXPECT_EQ(Header(1), expected);
+  EXPECT_EQ(outcome.console, RunInProcess(Program::kOwnertag, board_, {"/A:1"}, nullptr).console);
 }
 
 TEST_F(RewriteScanTest, TheRuleDecidesOnTheRecordAsItStandsJustBeforeTheWrite) {
@@ -244,19 +280,55 @@ TEST_F(RewriteScanTest, ACtrlCIsNoticedBeforeTheNextRecordOfAScan) {
   EXPECT_EQ(Header(1), expected);
 }
 
+TEST_F(RewriteScanTest, TheWalkReadsFilesRaAheadAndMeetsItsEndAsRecordByRecord) {
+  // More areas than two blocks of FILES.RA hold; areas 1, 391 and 800 have
+  // a header file, the others none. The last record is cut short, which
+  // the walk meets as a read past the end.
+  std::vector<boardgen::Area> areas;
+  for (std::size_t n = 1; n <= 800; ++n) {
+    const bool header = n == 1 || n == 391 || n == 800;
+    areas.push_back({.name = "Area " + std::to_string(n), .path = "D:\\FILES\\",
+                     .entries = {{"A.ZIP", 1, ""}}, .writeHeaderFile = header});
+  }
+  board_.WriteBoard({.systemName = std::string(kSystemName), .sysopName = kSysop, .logFileName = "RA.LOG",
+                     .logStyle = 0, .fileBasePath = std::string(kFileBasePath)},
+                    areas);
+  const std::string filesRa = board_.SystemDir() + "/FILES.RA";
+  Bytes files = support::ReadFileBytes(filesRa);
+  files.resize(files.size() + 100, 0x41);
+  boardgen::WriteFile(filesRa, files);
+
+  const Outcome outcome = Observe(Program::kOwnertag, {});
+  EXPECT_EQ(outcome.exitCode, 100);
+  EXPECT_TRUE(outcome.console.find("Processing Area : 800 with name : Sam Operator\n") != std::string::npos);
+  EXPECT_TRUE(support::MaskPlace(outcome.console).ends_with(RuntimeError(100)))
+      << outcome.console.substr(outcome.console.size() - 200);
+  for (std::size_t n : {1, 391, 800}) {
+    EXPECT_EQ(Header(n), AllFilled(boardgen::HeaderFile({{"A.ZIP", 1, ""}}), kSysop)) << "area " << n;
+  }
+  std::size_t filesReads = 0;
+  for (const OperationRecord& op : outcome.operations) {
+    filesReads += op.operation == FileOperation::kRead && op.path.ends_with("files.ra");
+  }
+  // Three blocks, the cut record's block again, and the cut record itself.
+  EXPECT_EQ(filesReads, 5u);
+}
+
 TEST_F(RewriteScanTest, ACtrlCIsNoticedBeforeTheNextAreaOfTheWalk) {
   WriteBoard(board_, Empty(2));
-  std::size_t areaReads = 0;
+  std::size_t headerCloses = 0;
   const Outcome outcome = Observe(Program::kTagWipe, {"/ALL"}, [&](FaultHost& host, const std::string&) {
     host.SetKeys("y");
-    host.AfterOperation([&areaReads, &host](const OperationRecord& op) {
-      // The second record of FILES.RA is a vacant slot: nothing is written
-      // to the console before the third is read.
-      if (op.operation == FileOperation::kRead && op.size == 168 && ++areaReads == 2) host.HoldBreak();
+    host.AfterOperation([&headerCloses, &host](const OperationRecord& op) {
+      // Held once area 1's header file is done. The second record of
+      // FILES.RA is a vacant slot: nothing is written to the console
+      // before the third area's status.
+      const bool header = op.path.find(".hdr") != std::string::npos || op.path.find(".HDR") != std::string::npos;
+      if (header && op.operation == FileOperation::kClose && ++headerCloses == 1) host.HoldBreak();
     });
   });
   EXPECT_EQ(outcome.exitCode, 255);
-  EXPECT_EQ(areaReads, 2u);
+  EXPECT_EQ(headerCloses, 1u);
   EXPECT_TRUE(outcome.console.ends_with("Blanking names  : ALL.^C\n")) << outcome.console;
 }
 

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -216,11 +218,20 @@ RunResult RunProgram(const std::string& exe, const std::vector<std::string>& arg
                      const std::function<void(int pid)>& started) {
   if (!IsWindowsProgram(exe)) return RunOnce(exe, args, env, cwd, stdinBytes, timeout, interruptAfter, started);
   // Wine may catch its server as it shuts down after the last program
-  // (then the program never started): it is run again then.
+  // (then the program never started), and now and then a Wine process
+  // never ends after its program has: it is run again then, twice at
+  // most. A program that truly hangs hangs again.
   RunResult result;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    result = RunOnce(exe, args, env, cwd, stdinBytes, timeout, interruptAfter, started);
-    if (result.err.find("wine: a wine server seems to be running, but I cannot connect to it") == std::string::npos) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      result = RunOnce(exe, args, env, cwd, stdinBytes, timeout, interruptAfter, started);
+    } catch (const std::runtime_error& hung) {
+      if (attempt >= 2 || std::string_view(hung.what()).find(" still ran after ") == std::string_view::npos) throw;
+      std::fprintf(stderr, "%s\nrun again under Wine\n", hung.what());
+      continue;
+    }
+    if (attempt >= 4 ||
+        result.err.find("wine: a wine server seems to be running, but I cannot connect to it") == std::string::npos) {
       break;
     }
   }
