@@ -69,13 +69,9 @@ class RewriteScan {
           ++index;
           continue;
         }
-        // A record that the rule leaves alone is neither written nor shown:
-        // one Ctrl-C check for the stretch stands for one before each of
-        // them, and the record that it changes has a check of its own.
-        run_.runtime.console().NoticeBreak();
-        index += static_cast<std::uint32_t>(editor_.firstChanged(std::span(&BlockRecord(index), inner - index)));
+        index += static_cast<std::uint32_t>(
+            editor_.firstChanged(std::span(&BlockRecord(index), inner - index), run_.runtime.console()));
         if (index == inner) break;
-        run_.runtime.console().NoticeBreak();
         if (!ReadAndApply(index)) atEnd = file_.Eof(OnFailure::kStop);
         ++index;
       }

@@ -53,18 +53,19 @@ struct AreaEditor {
   /// (only the changed bytes). A record that it returns false for is left
   /// untouched: the scan applies it to the records of a block in place.
   std::function<bool(radata::FileHeaderRecord& record)> applyRule;
-  /// The rule over a stretch of a block's records: the index of the first
-  /// record that it changed, or the stretch's size. One call for a
-  /// stretch, not one for each record.
-  std::function<std::size_t(std::span<radata::FileHeaderRecord> records)> firstChanged;
+  /// The rule over a stretch of a block's records, each after a Ctrl-C
+  /// check: the index of the first record that it changed, or the
+  /// stretch's size. One call for a stretch, not one for each record.
+  std::function<std::size_t(std::span<radata::FileHeaderRecord> records, host::Console& console)> firstChanged;
 };
 
 /// The AreaEditor of a program's status display and record rule.
 template <typename Rule>
 AreaEditor MakeAreaEditor(std::function<void(std::uint16_t area)> showStatus, Rule rule) {
   return {std::move(showStatus), rule,
-          [rule](std::span<radata::FileHeaderRecord> records) {
+          [rule](std::span<radata::FileHeaderRecord> records, host::Console& console) {
             for (std::size_t i = 0; i < records.size(); ++i) {
+              console.NoticeBreak();
               if (rule(records[i])) return i;
             }
             return records.size();

@@ -4,6 +4,7 @@
 // path rules themselves are shared with the Windows build.
 #ifndef _WIN32
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -113,9 +114,19 @@ std::string Join(const std::vector<std::string>& components, char separator) {
 }
 
 #ifndef _WIN32
-bool EntryExists(const std::string& hostPath) {
+DriveDirectories::Start StartOf(DriveDirectories* roots, const std::string& path) {
+  return roots != nullptr ? roots->StartOf(path) : DriveDirectories::Start{AT_FDCWD, path.c_str()};
+}
+
+/// As stat(2) or, with followLinks false, lstat(2).
+bool Status(DriveDirectories* roots, const std::string& path, struct stat& status, bool followLinks) {
+  const DriveDirectories::Start start = StartOf(roots, path);
+  return fstatat(start.directory, start.rest, &status, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool EntryExists(DriveDirectories* roots, const std::string& hostPath) {
   struct stat status;
-  return lstat(hostPath.c_str(), &status) == 0;
+  return Status(roots, hostPath, status, false);
 }
 
 struct CloseDirectory {
@@ -123,7 +134,14 @@ struct CloseDirectory {
 };
 using DirectoryStream = std::unique_ptr<DIR, CloseDirectory>;
 
-DirectoryStream OpenDirectory(const std::string& directory) { return DirectoryStream(opendir(directory.c_str())); }
+DirectoryStream OpenDirectory(DriveDirectories* roots, const std::string& directory) {
+  const DriveDirectories::Start start = StartOf(roots, directory);
+  const int fd = openat(start.directory, start.rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DirectoryStream stream(fdopendir(fd));
+  if (!stream) close(fd);
+  return stream;
+}
 
 /// Orders names with a to z folded to upper case, bytes unsigned.
 bool FoldedLess(std::string_view a, std::string_view b) {
@@ -297,9 +315,39 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
 }
 
 #ifndef _WIN32
+DriveDirectories::DriveDirectories(const DriveMap& drives) {
+  for (const std::string& root : drives.roots) {
+    // The host's root gains nothing.
+    if (root.empty() || root == "/") continue;
+    if (std::ranges::none_of(roots_, [&](const Root& known) { return known.path == root; })) roots_.push_back({root});
+  }
+  std::ranges::sort(roots_, [](const Root& a, const Root& b) { return a.path.size() > b.path.size(); });
+}
+
+DriveDirectories::~DriveDirectories() {
+  for (const Root& root : roots_) {
+    if (root.fd >= 0) close(root.fd);
+  }
+}
+
+DriveDirectories::Start DriveDirectories::StartOf(const std::string& path) {
+  for (Root& root : roots_) {
+    if (!path.starts_with(root.path)) continue;
+    const std::size_t end = root.path.size();
+    if (path.size() > end && path[end] != '/') continue;
+    if (root.fd == kNotOpened) root.fd = open(root.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root.fd < 0) break;
+    if (path.size() == end) return {root.fd, "."};
+    return {root.fd, path.c_str() + end + 1};
+  }
+  return {AT_FDCWD, path.c_str()};
+}
+
 NameIndex::NameIndex() : NameIndex(RealClock) {}
 
-NameIndex::NameIndex(Clock clock) : clock_(std::move(clock)) {}
+NameIndex::NameIndex(DriveDirectories& roots) : NameIndex(RealClock, &roots) {}
+
+NameIndex::NameIndex(Clock clock, DriveDirectories* roots) : clock_(std::move(clock)), roots_(roots) {}
 
 const std::string* NameIndex::Listing::Match(std::string_view name, bool* exact) const {
   auto found = std::lower_bound(entries.begin(), entries.end(), name,
@@ -317,10 +365,10 @@ NameIndex::Entry NameIndex::MatchingEntry(const std::string& directory, const st
   if (name == "." || name == "..") return {name, How::kAsSpelled, {}, false};
   const std::string exact = JoinHost(directory, name);
   struct stat status;
-  if (lstat(exact.c_str(), &status) == 0) return {name, How::kExact, {}, false};
+  if (Status(roots_, exact, status, false)) return {name, How::kExact, {}, false};
   // Only then does the directory show that no entry has the exact spelling.
   const bool noExactEntry = errno == ENOENT;
-  if (stat(directory.c_str(), &status) != 0) {
+  if (!Status(roots_, directory, status, true)) {
     listings_.erase(directory);
     return {name, How::kAsSpelled, {}, false};
   }
@@ -329,7 +377,7 @@ NameIndex::Entry NameIndex::MatchingEntry(const std::string& directory, const st
   if (found == listings_.end() || found->second.stamp != stamp) {
     if (found != listings_.end()) listings_.erase(found);
     const std::int64_t listingBegan = clock_();
-    DirectoryStream stream = OpenDirectory(directory);
+    DirectoryStream stream = OpenDirectory(roots_, directory);
     if (!stream) return {name, How::kAsSpelled, {}, false};
     Listing listing{stamp, {}};
     while (const dirent* entry = readdir(stream.get())) listing.entries.emplace_back(entry->d_name);
@@ -361,11 +409,11 @@ std::optional<std::string> NameIndex::StillHolds(const std::string& base, const 
     if (!steps[i].listed) {
       // One stat shows that every entry of the run still exists as spelled.
       while (i < steps.size() && !steps[i].listed) AppendHost(directory, steps[i++].name);
-      if (stat(directory.c_str(), &status) != 0) return std::nullopt;
+      if (!Status(roots_, directory, status, true)) return std::nullopt;
       statted = true;
       continue;
     }
-    if (!statted && stat(directory.c_str(), &status) != 0) return std::nullopt;
+    if (!statted && !Status(roots_, directory, status, true)) return std::nullopt;
     if (Stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim)} != steps[i].stamp) return std::nullopt;
     AppendHost(directory, steps[i++].name);
     statted = false;
@@ -438,11 +486,11 @@ bool NameIndex::Find(const HostPath& path) {
   if (!HasWildcard(last)) {
     // The walk's last lookup may have seen the entry already.
     const auto [resolved, seen] = Walk(path);
-    return seen || EntryExists(resolved);
+    return seen || EntryExists(roots_, resolved);
   }
   HostPath directory = path;
   directory.components.pop_back();
-  DirectoryStream stream = OpenDirectory(Resolve(directory));
+  DirectoryStream stream = OpenDirectory(roots_, Resolve(directory));
   if (!stream) return false;
   while (const dirent* entry = readdir(stream.get())) {
     const std::string_view candidate = entry->d_name;

@@ -88,6 +88,40 @@ bool HasWildcard(std::string_view name);
 /// extension, so "*.*" matches every name.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
+/// The roots of the mapped drives, each held open from the first path
+/// below it for the rest of the run, as the drive map is worked out once:
+/// the system then walks only the components below the root, and not the
+/// host directories above it, in each lookup and open.
+class DriveDirectories {
+ public:
+  /// Where the walk of a host path starts: a directory held open and the
+  /// path below it, or the path itself (directory is then the process's
+  /// current directory, which an absolute path does not use).
+  struct Start {
+    int directory;
+    const char* rest;
+  };
+
+  /// No roots: every path is walked from its own start.
+  DriveDirectories() = default;
+  explicit DriveDirectories(const DriveMap& drives);
+  DriveDirectories(const DriveDirectories&) = delete;
+  DriveDirectories& operator=(const DriveDirectories&) = delete;
+  ~DriveDirectories();
+
+  /// The start of path; rest points into path.
+  Start StartOf(const std::string& path);
+
+ private:
+  static constexpr int kNotOpened = -2;
+  struct Root {
+    std::string path;
+    int fd = kNotOpened;  ///< -1 when the open failed: such paths are walked whole
+  };
+  /// Longest first, so that a root inside another is the one used.
+  std::vector<Root> roots_;
+};
+
 /// Case-blind names on the host. A directory that a lookup had to list
 /// gets an index of its entries, kept for the run and used again while the
 /// directory's device, inode and modification time stay as they were (one
@@ -104,7 +138,9 @@ class NameIndex {
   static constexpr std::int64_t kSettledNs = 2'000'000'000;
 
   NameIndex();
-  explicit NameIndex(Clock clock);
+  /// Lookups below a drive's root start from roots' open directory.
+  explicit NameIndex(DriveDirectories& roots);
+  explicit NameIndex(Clock clock, DriveDirectories* roots = nullptr);
 
   /// The host path of an existing entry or of the name to create: each
   /// component is the directory entry that matches it (exact spelling
@@ -175,6 +211,7 @@ class NameIndex {
   std::optional<std::string> StillHolds(const std::string& base, const std::vector<Step>& steps);
 
   Clock clock_;
+  DriveDirectories* roots_;
   /// By the directory's host path.
   std::unordered_map<std::string, Listing> listings_;
   /// The steps of each directory path that a walk matched, by its spelling.

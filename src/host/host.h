@@ -9,6 +9,7 @@
 // unchanged program logic.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -178,6 +179,18 @@ class ConsoleDevice {
   virtual DosError ReadKey(std::uint8_t& key) = 0;
   /// True once when Ctrl-C has arrived since the last call.
   virtual bool TakeBreak() = 0;
+
+  /// False when TakeBreak would be false, told without a call, so that the
+  /// check before every record of a scan costs one load: a device whose
+  /// Ctrl-C is a flag that a signal handler sets shows that flag.
+  bool MayHoldBreak() const { return breakFlag_ == nullptr || *breakFlag_ != 0; }
+
+ protected:
+  /// For a device whose TakeBreak is false while *flag is 0.
+  void ShowBreakFlag(const volatile std::sig_atomic_t* flag) { breakFlag_ = flag; }
+
+ private:
+  const volatile std::sig_atomic_t* breakFlag_ = nullptr;
 };
 
 /// The process: its parameters, its environment and the clock.

@@ -444,8 +444,9 @@ bool DirectoryMissing(const std::string& hostPath) {
 /// FIFO, a socket or a terminal is refused like a directory, since a read
 /// or a write there could wait for ever; other devices (/dev/null,
 /// /dev/full) are used as they are.
-DosError OpenChecked(const std::string& name, int flags, UniqueFd& fd, struct stat& status) {
-  fd.reset(open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+DosError OpenChecked(DriveDirectories& roots, const std::string& name, int flags, UniqueFd& fd, struct stat& status) {
+  const DriveDirectories::Start start = roots.StartOf(name);
+  fd.reset(openat(start.directory, start.rest, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
   if (!fd) {
     const int error = errno;
     return DosErrorFromHost(error, Operation::kOther, error == ENOENT && DirectoryMissing(name));
@@ -823,7 +824,7 @@ DateTime PosixProcess::Now() {
 // --- Files and names -----------------------------------------------------
 
 PosixFileSystem::PosixFileSystem(DriveMap drives, std::string programName, SystemCalls& calls)
-    : calls_(calls), programName_(std::move(programName)), drives_(std::move(drives)) {}
+    : calls_(calls), programName_(std::move(programName)), drives_(std::move(drives)), roots_(drives_), names_(roots_) {}
 
 std::optional<HostPath> PosixFileSystem::Translate(std::string_view dosPath) {
   if (const std::optional<char> letter = UnmappedDrive(dosPath, drives_)) {
@@ -858,7 +859,7 @@ DosError PosixFileSystem::Open(std::string_view dosPath, int flags, std::unique_
   if (!name) return dos_error::kPathNotFound;
   UniqueFd fd;
   struct stat status;
-  if (const DosError error = OpenChecked(*name, flags, fd, status)) return error;
+  if (const DosError error = OpenChecked(roots_, *name, flags, fd, status)) return error;
   const bool regular = S_ISREG(status.st_mode);
   if (prepare) {
     const DosError error = prepare(fd.get(), regular, static_cast<std::uint64_t>(status.st_size));
@@ -901,7 +902,9 @@ DosError PosixFileSystem::OpenAppend(std::string_view dosPath, std::unique_ptr<F
 
 // --- Console -------------------------------------------------------------
 
-PosixConsole::PosixConsole(Charset charset, SystemCalls& calls) : charset_(charset), calls_(calls) {}
+PosixConsole::PosixConsole(Charset charset, SystemCalls& calls) : charset_(charset), calls_(calls) {
+  ShowBreakFlag(&breakPending);
+}
 
 DosError PosixConsole::Write(std::string_view bytes) {
   std::size_t stored = 0;
@@ -968,7 +971,6 @@ DosError PosixConsole::ReadKey(std::uint8_t& key) {
 }
 
 bool PosixConsole::TakeBreak() {
-  // Asked before every record: only a load while no Ctrl-C is pending.
   if (breakPending == 0) return false;
   breakPending = 0;
   return true;

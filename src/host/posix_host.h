@@ -86,6 +86,7 @@ class PosixFileSystem : public FileSystem {
   SystemCalls& calls_;
   std::string programName_;
   DriveMap drives_;
+  DriveDirectories roots_;
   NameIndex names_;
   /// The drives without a mapping that were already told, by letter - 'A'.
   std::array<bool, 26> unmappedTold_{};
