@@ -70,20 +70,12 @@ class FaultFile : public host::File {
   }
 
   DosError Read(std::uint8_t* data, std::size_t size, std::size_t& done) override {
-    if (faults_.Begin(FileOperation::kRead, {}, &place_, {}, std::nullopt, size)) {
-      // The caller's buffer stays as it was, but the position moves on as
-      // after a real device error, so that no loop sticks at the record.
-      std::vector<std::uint8_t> scratch(size);
-      std::size_t skipped = 0;
-      if (inner_->Read(scratch.data(), size, skipped) == dos_error::kNone) place_.position += skipped;
-      return faults_.Finish(faults_.failError_);
-    }
-    const DosError error = inner_->Read(data, size, done);
-    if (error == dos_error::kNone) {
-      place_.position += done;
-      faults_.operations_.back().done = done;
-    }
-    return faults_.Finish(error);
+    return Take(data, size, done, &host::File::Read);
+  }
+
+  /// Seen as a read, as Read is.
+  DosError ReadSome(std::uint8_t* data, std::size_t size, std::size_t& done) override {
+    return Take(data, size, done, &host::File::ReadSome);
   }
 
   DosError Write(const std::uint8_t* data, std::size_t size) override {
@@ -101,6 +93,9 @@ class FaultFile : public host::File {
     }
     return faults_.Finish(inner_->Store(position, data, replaced, size));
   }
+
+  /// A question of the file's kind, not an operation.
+  bool HasLength() override { return inner_->HasLength(); }
 
   DosError AtEnd(bool& atEnd) override {
     if (faults_.Begin(FileOperation::kAtEnd, {}, &place_)) return faults_.Finish(faults_.failError_);
@@ -125,6 +120,25 @@ class FaultFile : public host::File {
   }
 
  private:
+  using Transfer = DosError (host::File::*)(std::uint8_t*, std::size_t, std::size_t&);
+  /// A read of either kind, counted and perhaps failed.
+  DosError Take(std::uint8_t* data, std::size_t size, std::size_t& done, Transfer transfer) {
+    if (faults_.Begin(FileOperation::kRead, {}, &place_, {}, std::nullopt, size)) {
+      // The caller's buffer stays as it was, but the position moves on as
+      // after a real device error, so that no loop sticks at the record.
+      std::vector<std::uint8_t> scratch(size);
+      std::size_t skipped = 0;
+      if ((inner_.get()->*transfer)(scratch.data(), size, skipped) == dos_error::kNone) place_.position += skipped;
+      return faults_.Finish(faults_.failError_);
+    }
+    const DosError error = (inner_.get()->*transfer)(data, size, done);
+    if (error == dos_error::kNone) {
+      place_.position += done;
+      faults_.operations_.back().done = done;
+    }
+    return faults_.Finish(error);
+  }
+
   static std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
     return std::string_view(reinterpret_cast<const char*>(data), size);
   }

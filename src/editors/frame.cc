@@ -27,12 +27,7 @@ void StartUp(EditorRun& run) {
   radata::editors::LoadConfig(run.runtime, run.SystemPath, run.ConfigRecord, run.Paths);
 }
 
-void ShowStatusLine(EditorRun& run, int row, std::string_view text) {
-  host::Console& console = run.runtime.console();
-  console.MoveToRow(row);
-  console.ClearToEndOfLine();
-  console.Write(text);
-}
+void ShowStatusLine(EditorRun& run, int row, std::string_view text) { run.runtime.console().ShowAtRow(row, text); }
 
 namespace {
 
@@ -51,7 +46,7 @@ constexpr std::size_t kBlockSize = std::size_t{kBlockRecords} * radata::FileHead
 class RewriteScan {
  public:
   RewriteScan(EditorRun& run, const AreaEditor& editor, host::RecordFile& file)
-      : run_(run), editor_(editor), file_(file) {
+      : run_(run), editor_(editor), file_(file), lengthShown_(file.HasLength()) {
     run_.HeaderBlock.resize(kBlockRecords);
   }
 
@@ -108,11 +103,12 @@ class RewriteScan {
   static std::uint64_t ByteOf(std::uint32_t index) { return std::uint64_t{index} * radata::FileHeaderRecord::kSize; }
 
   /// Reads the block that starts at record index; false when it failed,
-  /// or when the file's first full block does not lie inside its length
-  /// (a device that has no length): its records are then taken one by
-  /// one, each with its own end test. Once a full block has shown the
-  /// length, later ones need no test: a file cut meanwhile shows in the
-  /// read of a record to change, as it would a moment later.
+  /// or when the first full block of a file that may have no length does
+  /// not lie inside its length (a device): its records are then taken one
+  /// by one, each with its own end test. A regular file's blocks, and once
+  /// a full block has shown the length the later ones, need no test: a
+  /// file cut meanwhile shows in the read of a record to change, as it
+  /// would a moment later.
   bool ReadBlock(std::uint32_t index) {
     file_.Seek(index, OnFailure::kTolerate);
     const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(run_.HeaderBlock.data()), kBlockSize);
@@ -178,8 +174,8 @@ class RewriteScan {
   std::uint32_t blockFirst_ = 0;
   std::size_t blockBytes_ = 0;
   bool blockFull_ = false;
-  /// A full block was seen to lie inside the file's length.
-  bool lengthShown_ = false;
+  /// The file has a length, or a full block was seen to lie inside it.
+  bool lengthShown_;
   /// Records before this one, after a block that failed, are read one by one.
   std::uint32_t singleUntil_ = 0;
   /// The file's position after the scan's last read, when known.

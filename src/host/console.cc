@@ -106,20 +106,20 @@ int Console::CursorRow() {
   return streamRow_;
 }
 
-void Console::MoveToRow(int row, std::source_location where) {
+void Console::ShowAtRow(int row, std::string_view text, std::source_location where) {
   NoticeBreak();
   if (InScreenMode()) {
     runtime_.Check(device_.MoveToRow(row), OnFailure::kStop, where);
-  } else if (lineHoldsText_) {
-    Send("\n", OnFailure::kStop, where);
-    ++streamRow_;
+    runtime_.Check(device_.ClearToEndOfLine(), OnFailure::kStop, where);
+    lineHoldsText_ = false;
+    Emit(text, false, OnFailure::kStop, where);
+    return;
   }
+  const bool endLine = lineHoldsText_;
+  Send((endLine ? "\n" : "") + Render(text), OnFailure::kStop, where);
+  if (endLine) ++streamRow_;
   lineHoldsText_ = false;
-}
-
-void Console::ClearToEndOfLine(std::source_location where) {
-  NoticeBreak();
-  if (InScreenMode()) runtime_.Check(device_.ClearToEndOfLine(), OnFailure::kStop, where);
+  Track(text, false);
 }
 
 std::uint8_t Console::ReadKey(std::source_location where) {

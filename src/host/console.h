@@ -37,10 +37,10 @@ class Console {
 
   /// The cursor row, counted from 1 at the top.
   int CursorRow();
-  /// Moves the cursor to column 1 of row. Stop-on-failure.
-  void MoveToRow(int row, std::source_location where = std::source_location::current());
-  /// Clears from the cursor to the end of the line. Stop-on-failure.
-  void ClearToEndOfLine(std::source_location where = std::source_location::current());
+  /// Writes text in place on row: from column 1, the rest of the row
+  /// cleared, no line end. In stream mode the line end that ends a line
+  /// holding text goes out with the text, in one write. Stop-on-failure.
+  void ShowAtRow(int row, std::string_view text, std::source_location where = std::source_location::current());
   /// Reads one key without echo and without Enter; Ctrl-C ends the program.
   std::uint8_t ReadKey(std::source_location where = std::source_location::current());
 
@@ -50,7 +50,7 @@ class Console {
 
   /// Settles screen or stream mode now, unless settled already: a terminal
   /// that does not answer the cursor position report is driven like a
-  /// stream. Otherwise the first move, clear or cursor query settles it.
+  /// stream. Otherwise the first ShowAtRow or cursor query settles it.
   void SettleMode();
   /// True when the console was settled in screen mode; asks nothing.
   bool ScreenMode() const { return screen_.value_or(false); }

@@ -112,6 +112,10 @@ class File {
                          std::size_t size) = 0;
   /// True when the position is at or past the file's length.
   virtual DosError AtEnd(bool& atEnd) = 0;
+  /// True for a file that has a length, so that every byte a read brings
+  /// lies inside it (a regular file); false also when not known (a device
+  /// may bring bytes for ever and have no length).
+  virtual bool HasLength() { return false; }
   /// Reads on in the line of a text file that line holds so far (a fresh
   /// TextLine for each line): LF ends it, a CR before the LF is dropped, a
   /// last line without LF counts. At most maxLength characters are kept and

@@ -548,6 +548,7 @@ class PosixFile : public File {
   DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
                  std::size_t size) override;
   DosError AtEnd(bool& atEnd) override;
+  bool HasLength() override { return mappable_; }
   DosError ReadLine(std::size_t maxLength, TextLine& line) override;
   DosError WriteLine(std::string_view text) override;
   DosError Close() override;

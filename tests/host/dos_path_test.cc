@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -423,79 +424,128 @@ TEST_F(NameIndexTest, TheMatchingRuleIsTheSameWithAnIndex) {
 }
 
 TEST(NameIndex, ChangesOfAnotherProcessAreSeenAtOnce) {
-  support::TempDir dir;
-  const std::string hdr = dir / "HDR";
-  support::WriteFileBytes(dir / "HDR/FDB1.HDR", "header");
-  NameIndex index;
-  const HostPath path{dir.path(), {"hdr", "fdb1.hdr"}};
-  const std::int64_t old = WallClockNow() - 100 * kSecond;
-  const struct {
-    const char* change;
-    std::function<bool()> act;
-    std::string expected;
-  } steps[] = {
-      {"rename", [&] { return rename((hdr + "/FDB1.HDR").c_str(), (hdr + "/Fdb1.Hdr").c_str()) == 0; },
-       "HDR/Fdb1.Hdr"},
-      {"create", [&] { return creat((hdr + "/FDB1.hdr").c_str(), 0644) >= 0; }, "HDR/FDB1.hdr"},
-      {"remove", [&] { return unlink((hdr + "/FDB1.hdr").c_str()) == 0 && unlink((hdr + "/Fdb1.Hdr").c_str()) == 0; },
-       "HDR/fdb1.hdr"},
-      {"replace the directory",
-       [&] {
-         return rename(hdr.c_str(), (dir / "OLD").c_str()) == 0 && mkdir(hdr.c_str(), 0755) == 0 &&
-                creat((hdr + "/FDB1.HDR").c_str(), 0644) >= 0;
-       },
-       "HDR/FDB1.HDR"},
-  };
-  for (const auto& step : steps) {
-    // Settled, so the lookup keeps its index of HDR.
-    SetModified(hdr, old);
-    index.Resolve(path);
-    InAnotherProcess(step.act);
-    if (std::string(step.change) == "replace the directory") SetModified(hdr, old);
-    EXPECT_EQ(index.Resolve(path), dir / step.expected) << step.change;
-    EXPECT_EQ(index.Find(path), step.expected != "HDR/fdb1.hdr") << step.change;
+  // Walked whole, and from a drive's root held open.
+  for (const bool rooted : {false, true}) {
+    SCOPED_TRACE(rooted ? "from the drive's root" : "walked whole");
+    support::TempDir dir;
+    DriveMap drives;
+    drives.roots[2] = dir.path();
+    DriveDirectories roots(drives);
+    const std::string hdr = dir / "HDR";
+    support::WriteFileBytes(dir / "HDR/FDB1.HDR", "header");
+    NameIndex index = rooted ? NameIndex(roots) : NameIndex();
+    const HostPath path{dir.path(), {"hdr", "fdb1.hdr"}};
+    const std::int64_t old = WallClockNow() - 100 * kSecond;
+    const struct {
+      const char* change;
+      std::function<bool()> act;
+      std::string expected;
+    } steps[] = {
+        {"rename", [&] { return rename((hdr + "/FDB1.HDR").c_str(), (hdr + "/Fdb1.Hdr").c_str()) == 0; },
+         "HDR/Fdb1.Hdr"},
+        {"create", [&] { return creat((hdr + "/FDB1.hdr").c_str(), 0644) >= 0; }, "HDR/FDB1.hdr"},
+        {"remove", [&] { return unlink((hdr + "/FDB1.hdr").c_str()) == 0 && unlink((hdr + "/Fdb1.Hdr").c_str()) == 0; },
+         "HDR/fdb1.hdr"},
+        {"replace the directory",
+         [&] {
+           return rename(hdr.c_str(), (dir / "OLD").c_str()) == 0 && mkdir(hdr.c_str(), 0755) == 0 &&
+                  creat((hdr + "/FDB1.HDR").c_str(), 0644) >= 0;
+         },
+         "HDR/FDB1.HDR"},
+    };
+    for (const auto& step : steps) {
+      // Settled, so the lookup keeps its index of HDR.
+      SetModified(hdr, old);
+      index.Resolve(path);
+      InAnotherProcess(step.act);
+      if (std::string(step.change) == "replace the directory") SetModified(hdr, old);
+      EXPECT_EQ(index.Resolve(path), dir / step.expected) << step.change;
+      EXPECT_EQ(index.Find(path), step.expected != "HDR/fdb1.hdr") << step.change;
+    }
   }
 }
 
 TEST(NameIndex, AWalkUsedAgainSeesEveryChangeOfItsDirectories) {
-  support::TempDir dir;
-  const std::string board = dir / "RA";
-  support::WriteFileBytes(board + "/FDB/HDR/FDB1.HDR", "header");
-  NameIndex index;
-  // The directories' spelling differs below RA, as the editors spell them.
-  const HostPath path{dir.path(), {"RA", "fdb", "hdr", "fdb1.hdr"}};
-  const std::int64_t old = WallClockNow() - 100 * kSecond;
-  const auto settle = [&] {
-    for (const std::string& d : {dir.path(), board, board + "/FDB", board + "/FDB/HDR", board + "/FDB/Hdr"}) {
-      struct stat status;
-      if (stat(d.c_str(), &status) == 0) SetModified(d, old);
+  // Walked whole, and from a drive's root held open.
+  for (const bool rooted : {false, true}) {
+    SCOPED_TRACE(rooted ? "from the drive's root" : "walked whole");
+    support::TempDir dir;
+    DriveMap drives;
+    drives.roots[2] = dir.path();
+    DriveDirectories roots(drives);
+    const std::string board = dir / "RA";
+    support::WriteFileBytes(board + "/FDB/HDR/FDB1.HDR", "header");
+    NameIndex index = rooted ? NameIndex(roots) : NameIndex();
+    // The directories' spelling differs below RA, as the editors spell them.
+    const HostPath path{dir.path(), {"RA", "fdb", "hdr", "fdb1.hdr"}};
+    const std::int64_t old = WallClockNow() - 100 * kSecond;
+    const auto settle = [&] {
+      for (const std::string& d : {dir.path(), board, board + "/FDB", board + "/FDB/HDR", board + "/FDB/Hdr"}) {
+        struct stat status;
+        if (stat(d.c_str(), &status) == 0) SetModified(d, old);
+      }
+    };
+    const struct {
+      const char* change;
+      std::function<bool()> act;
+      std::string expected;
+    } steps[] = {
+        {"nothing", [] { return true; }, "RA/FDB/HDR/FDB1.HDR"},
+        {"a directory renamed", [&] { return rename((board + "/FDB/HDR").c_str(), (board + "/FDB/Hdr").c_str()) == 0; },
+         "RA/FDB/Hdr/FDB1.HDR"},
+        {"the exact spelling made",
+         [&] { return mkdir((board + "/FDB/hdr").c_str(), 0755) == 0 && creat((board + "/FDB/hdr/fdb1.hdr").c_str(), 0644) >= 0; },
+         "RA/FDB/hdr/fdb1.hdr"},
+        {"an exact directory removed",
+         [&] {
+           return rename(board.c_str(), (dir / "OLD").c_str()) == 0 &&
+                  creat((dir / "ra").c_str(), 0644) >= 0;
+         },
+         "ra/fdb/hdr/fdb1.hdr"},
+    };
+    for (const auto& step : steps) {
+      settle();
+      index.Resolve(path);
+      index.Resolve(path);
+      InAnotherProcess(step.act);
+      EXPECT_EQ(index.Resolve(path), dir / step.expected) << step.change;
+      EXPECT_EQ(index.Find(path), std::string(step.change) != "an exact directory removed") << step.change;
     }
-  };
+  }
+}
+
+TEST(DriveDirectories, APathBelowARootIsWalkedFromIt) {
+  support::TempDir dir;
+  std::filesystem::create_directories(dir / "c/d");
+  DriveMap drives;
+  drives.roots[2] = dir / "c";
+  drives.roots[3] = dir / "c/d";       // a root inside another
+  drives.roots[4] = dir / "missing";   // no directory: its paths are walked whole
+  drives.roots[5] = "/";               // the host's root gains nothing
+  DriveDirectories roots(drives);
   const struct {
-    const char* change;
-    std::function<bool()> act;
-    std::string expected;
-  } steps[] = {
-      {"nothing", [] { return true; }, "RA/FDB/HDR/FDB1.HDR"},
-      {"a directory renamed", [&] { return rename((board + "/FDB/HDR").c_str(), (board + "/FDB/Hdr").c_str()) == 0; },
-       "RA/FDB/Hdr/FDB1.HDR"},
-      {"the exact spelling made",
-       [&] { return mkdir((board + "/FDB/hdr").c_str(), 0755) == 0 && creat((board + "/FDB/hdr/fdb1.hdr").c_str(), 0644) >= 0; },
-       "RA/FDB/hdr/fdb1.hdr"},
-      {"an exact directory removed",
-       [&] {
-         return rename(board.c_str(), (dir / "OLD").c_str()) == 0 &&
-                creat((dir / "ra").c_str(), 0644) >= 0;
-       },
-       "ra/fdb/hdr/fdb1.hdr"},
+    std::string path;
+    std::string directory;  ///< the root walked from; empty: none
+    std::string rest;
+  } cases[] = {
+      {dir / "c/RA/FILES.RA", "c", "RA/FILES.RA"},
+      {dir / "c", "c", "."},
+      {dir / "c/d/x", "c/d", "x"},
+      {dir / "cd/x", "", dir / "cd/x"},
+      {dir / "missing/x", "", dir / "missing/x"},
+      {"/etc/passwd", "", "/etc/passwd"},
   };
-  for (const auto& step : steps) {
-    settle();
-    index.Resolve(path);
-    index.Resolve(path);
-    InAnotherProcess(step.act);
-    EXPECT_EQ(index.Resolve(path), dir / step.expected) << step.change;
-    EXPECT_EQ(index.Find(path), std::string(step.change) != "an exact directory removed") << step.change;
+  for (const auto& c : cases) {
+    const DriveDirectories::Start start = roots.StartOf(c.path);
+    EXPECT_EQ(start.rest, c.rest) << c.path;
+    if (c.directory.empty()) {
+      EXPECT_EQ(start.directory, AT_FDCWD) << c.path;
+      continue;
+    }
+    struct stat opened, root;
+    ASSERT_EQ(fstat(start.directory, &opened), 0) << c.path;
+    ASSERT_EQ(stat((dir / c.directory).c_str(), &root), 0);
+    EXPECT_EQ(opened.st_ino, root.st_ino) << c.path;
   }
 }
 
