@@ -423,17 +423,31 @@ TEST_F(NameIndexTest, TheMatchingRuleIsTheSameWithAnIndex) {
   }
 }
 
+/// A fresh directory and a name index over it: walked whole, or from the
+/// directory held open as drive C:'s root.
+struct IndexedDirectory {
+  explicit IndexedDirectory(bool rooted) : roots(DrivesOf(dir)), index(rooted ? NameIndex(roots) : NameIndex()) {}
+
+  static DriveMap DrivesOf(const support::TempDir& dir) {
+    DriveMap drives;
+    drives.roots[2] = dir.path();
+    return drives;
+  }
+
+  support::TempDir dir;
+  DriveDirectories roots;
+  NameIndex index;
+};
+
 TEST(NameIndex, ChangesOfAnotherProcessAreSeenAtOnce) {
   // Walked whole, and from a drive's root held open.
   for (const bool rooted : {false, true}) {
     SCOPED_TRACE(rooted ? "from the drive's root" : "walked whole");
-    support::TempDir dir;
-    DriveMap drives;
-    drives.roots[2] = dir.path();
-    DriveDirectories roots(drives);
+    IndexedDirectory indexed(rooted);
+    const support::TempDir& dir = indexed.dir;
+    NameIndex& index = indexed.index;
     const std::string hdr = dir / "HDR";
     support::WriteFileBytes(dir / "HDR/FDB1.HDR", "header");
-    NameIndex index = rooted ? NameIndex(roots) : NameIndex();
     const HostPath path{dir.path(), {"hdr", "fdb1.hdr"}};
     const std::int64_t old = WallClockNow() - 100 * kSecond;
     const struct {
@@ -469,13 +483,11 @@ TEST(NameIndex, AWalkUsedAgainSeesEveryChangeOfItsDirectories) {
   // Walked whole, and from a drive's root held open.
   for (const bool rooted : {false, true}) {
     SCOPED_TRACE(rooted ? "from the drive's root" : "walked whole");
-    support::TempDir dir;
-    DriveMap drives;
-    drives.roots[2] = dir.path();
-    DriveDirectories roots(drives);
+    IndexedDirectory indexed(rooted);
+    const support::TempDir& dir = indexed.dir;
+    NameIndex& index = indexed.index;
     const std::string board = dir / "RA";
     support::WriteFileBytes(board + "/FDB/HDR/FDB1.HDR", "header");
-    NameIndex index = rooted ? NameIndex(roots) : NameIndex();
     // The directories' spelling differs below RA, as the editors spell them.
     const HostPath path{dir.path(), {"RA", "fdb", "hdr", "fdb1.hdr"}};
     const std::int64_t old = WallClockNow() - 100 * kSecond;
