@@ -46,7 +46,7 @@ constexpr std::size_t kBlockSize = std::size_t{kBlockRecords} * radata::FileHead
 class RewriteScan {
  public:
   RewriteScan(EditorRun& run, const AreaEditor& editor, host::RecordFile& file)
-      : run_(run), editor_(editor), file_(file), lengthShown_(file.HasLength()) {
+      : run_(run), editor_(editor), file_(file) {
     run_.HeaderBlock.resize(kBlockRecords);
   }
 
@@ -103,12 +103,11 @@ class RewriteScan {
   static std::uint64_t ByteOf(std::uint32_t index) { return std::uint64_t{index} * radata::FileHeaderRecord::kSize; }
 
   /// Reads the block that starts at record index; false when it failed,
-  /// or when the first full block of a file that may have no length does
-  /// not lie inside its length (a device): its records are then taken one
-  /// by one, each with its own end test. A regular file's blocks, and once
-  /// a full block has shown the length the later ones, need no test: a
-  /// file cut meanwhile shows in the read of a record to change, as it
-  /// would a moment later.
+  /// or when a full block of a file that may have no length (a device)
+  /// does not lie inside its length: its records are then taken one by
+  /// one, each with its own end test. A regular file's blocks need no
+  /// test: a file cut meanwhile shows in the read of a record to change,
+  /// as it would a moment later.
   bool ReadBlock(std::uint32_t index) {
     file_.Seek(index, OnFailure::kTolerate);
     const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(run_.HeaderBlock.data()), kBlockSize);
@@ -118,10 +117,7 @@ class RewriteScan {
     blockFull_ = false;
     position_ = kUnknown;
     if (run_.runtime.IoResult() != host::dos_error::kNone) return false;
-    if (got == kBlockSize && !lengthShown_) {
-      if (file_.Eof(OnFailure::kStop)) return false;
-      lengthShown_ = true;
-    }
+    if (got == kBlockSize && !file_.HasLength() && file_.Eof(OnFailure::kStop)) return false;
     blockBytes_ = got;
     blockFull_ = got == kBlockSize;
     position_ = ByteOf(index) + got;
@@ -174,8 +170,6 @@ class RewriteScan {
   std::uint32_t blockFirst_ = 0;
   std::size_t blockBytes_ = 0;
   bool blockFull_ = false;
-  /// The file has a length, or a full block was seen to lie inside it.
-  bool lengthShown_;
   /// Records before this one, after a block that failed, are read one by one.
   std::uint32_t singleUntil_ = 0;
   /// The file's position after the scan's last read, when known.
@@ -199,7 +193,8 @@ class AreaRecordsAhead {
   }
 
   void Read(radata::FileAreaRecord& record) {
-    if (!Holds(next_) && !(fetched_ && blockFirst_ == next_)) Fetch(next_);
+    // A block that starts here and holds it not whole is not read again.
+    if (!Holds(next_) && blockFirst_ != next_) Fetch(next_);
     if (Holds(next_)) {
       record = block_[next_ - blockFirst_];
     } else {
@@ -212,7 +207,7 @@ class AreaRecordsAhead {
  private:
   static constexpr std::uint32_t kBlockRecords = 65536 / radata::FileAreaRecord::kSize;
 
-  bool Holds(std::uint32_t index) const { return fetched_ && index >= blockFirst_ && index - blockFirst_ < whole_; }
+  bool Holds(std::uint32_t index) const { return index >= blockFirst_ && index - blockFirst_ < whole_; }
 
   /// A block that fails to read holds nothing: its records are read one by one.
   void Fetch(std::uint32_t index) {
@@ -222,7 +217,6 @@ class AreaRecordsAhead {
         std::span(reinterpret_cast<std::uint8_t*>(block_.data()), block_.size() * radata::FileAreaRecord::kSize),
         OnFailure::kTolerate);
     const bool failed = runtime_.IoResult() != host::dos_error::kNone;
-    fetched_ = true;
     blockFirst_ = index;
     whole_ = failed ? 0 : static_cast<std::uint32_t>(got / radata::FileAreaRecord::kSize);
   }
@@ -230,8 +224,9 @@ class AreaRecordsAhead {
   host::Runtime& runtime_;
   host::RecordFile& file_;
   std::vector<radata::FileAreaRecord> block_;
-  bool fetched_ = false;
-  std::uint32_t blockFirst_ = 0;
+  /// The first record of the block; none before the first read.
+  std::uint32_t blockFirst_ = UINT32_MAX;
+  /// The whole records the block holds.
   std::uint32_t whole_ = 0;
   std::uint32_t next_ = 0;
 };

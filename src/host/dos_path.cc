@@ -114,17 +114,13 @@ std::string Join(const std::vector<std::string>& components, char separator) {
 }
 
 #ifndef _WIN32
-DriveDirectories::Start StartOf(DriveDirectories* roots, const std::string& path) {
-  return roots != nullptr ? roots->StartOf(path) : DriveDirectories::Start{AT_FDCWD, path.c_str()};
-}
-
 /// As stat(2) or, with followLinks false, lstat(2).
-bool Status(DriveDirectories* roots, const std::string& path, struct stat& status, bool followLinks) {
-  const DriveDirectories::Start start = StartOf(roots, path);
+bool Status(DriveDirectories& roots, const std::string& path, struct stat& status, bool followLinks) {
+  const DriveDirectories::Start start = roots.StartOf(path);
   return fstatat(start.directory, start.rest, &status, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool EntryExists(DriveDirectories* roots, const std::string& hostPath) {
+bool EntryExists(DriveDirectories& roots, const std::string& hostPath) {
   struct stat status;
   return Status(roots, hostPath, status, false);
 }
@@ -134,8 +130,8 @@ struct CloseDirectory {
 };
 using DirectoryStream = std::unique_ptr<DIR, CloseDirectory>;
 
-DirectoryStream OpenDirectory(DriveDirectories* roots, const std::string& directory) {
-  const DriveDirectories::Start start = StartOf(roots, directory);
+DirectoryStream OpenDirectory(DriveDirectories& roots, const std::string& directory) {
+  const DriveDirectories::Start start = roots.StartOf(directory);
   const int fd = openat(start.directory, start.rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   DirectoryStream stream(fdopendir(fd));
@@ -345,9 +341,17 @@ DriveDirectories::Start DriveDirectories::StartOf(const std::string& path) {
 
 NameIndex::NameIndex() : NameIndex(RealClock) {}
 
-NameIndex::NameIndex(DriveDirectories& roots) : NameIndex(RealClock, &roots) {}
+NameIndex::NameIndex(DriveDirectories& roots) : NameIndex(RealClock, roots) {}
 
-NameIndex::NameIndex(Clock clock, DriveDirectories* roots) : clock_(std::move(clock)), roots_(roots) {}
+NameIndex::NameIndex(Clock clock, DriveDirectories& roots) : clock_(std::move(clock)), roots_(roots) {}
+
+NameIndex::NameIndex(Clock clock) : NameIndex(std::move(clock), NoRoots()) {}
+
+DriveDirectories& NameIndex::NoRoots() {
+  // Holds no root, so it never changes.
+  static DriveDirectories none;
+  return none;
+}
 
 const std::string* NameIndex::Listing::Match(std::string_view name, bool* exact) const {
   auto found = std::lower_bound(entries.begin(), entries.end(), name,

@@ -138,9 +138,9 @@ class NameIndex {
   static constexpr std::int64_t kSettledNs = 2'000'000'000;
 
   NameIndex();
+  explicit NameIndex(Clock clock);
   /// Lookups below a drive's root start from roots' open directory.
   explicit NameIndex(DriveDirectories& roots);
-  explicit NameIndex(Clock clock, DriveDirectories* roots = nullptr);
 
   /// The host path of an existing entry or of the name to create: each
   /// component is the directory entry that matches it (exact spelling
@@ -210,8 +210,12 @@ class NameIndex {
   /// one while its directory's stamp is the same.
   std::optional<std::string> StillHolds(const std::string& base, const std::vector<Step>& steps);
 
+  NameIndex(Clock clock, DriveDirectories& roots);
+  /// The roots of no drive, for an index that is given none.
+  static DriveDirectories& NoRoots();
+
   Clock clock_;
-  DriveDirectories* roots_;
+  DriveDirectories& roots_;
   /// By the directory's host path.
   std::unordered_map<std::string, Listing> listings_;
   /// The steps of each directory path that a walk matched, by its spelling.

@@ -554,8 +554,9 @@ class PosixFile : public File {
   DosError Close() override;
 
  private:
-  /// Stores through the file's mapping; false when it cannot be mapped.
+  /// Read, or ReadSome when whole is false.
   DosError ReadAtPosition(std::uint8_t* data, std::size_t size, std::size_t& done, bool whole);
+  /// Stores through the file's mapping; false when it cannot be mapped.
   bool StoreMapped(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
                    std::size_t size, DosError& error);
   void DropWindow();
