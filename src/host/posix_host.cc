@@ -486,18 +486,6 @@ DosError CutEndOfFileMark(SystemCalls& calls, int fd, std::uint64_t& length) {
   return dos_error::kNone;
 }
 
-/// Takes back the part of a line that a failed write stored at start: the
-/// file is cut back to start, but only while it holds exactly that and the
-/// stored part, so that whatever another writer appended stays.
-void TakeBackLine(int fd, std::uint64_t start, std::size_t stored) {
-  struct stat status;
-  if (stored == 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
-  if (static_cast<std::uint64_t>(status.st_size) == start + stored) {
-    // The write's own error is the one reported; a failed cut adds none.
-    [[maybe_unused]] const int ignored = ftruncate(fd, static_cast<off_t>(start));
-  }
-}
-
 /// Opens each closed descriptor among 0, 1 and 2 on /dev/null for reading
 /// only, so that no file the program opens can become its standard input,
 /// output or error: a console write then fails as on a closed descriptor.
@@ -699,7 +687,14 @@ DosError PosixFile::WriteLine(std::string_view text) {
   if (error != 0) {
     // A file holds whole lines only: the part of this one that was stored
     // before the rest failed (disk full) is taken back.
-    TakeBackLine(fd_, position_, stored);
+    const auto length = [this]() -> std::optional<std::uint64_t> {
+      struct stat status;
+      if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+      return static_cast<std::uint64_t>(status.st_size);
+    };
+    TakeBackLine(position_, stored, length, [this](std::uint64_t start) {
+      [[maybe_unused]] const int ignored = ftruncate(fd_, static_cast<off_t>(start));
+    });
     return DosErrorFromHost(error, Operation::kWrite);
   }
   position_ += bytes.size();

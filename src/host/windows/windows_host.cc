@@ -28,6 +28,10 @@ constexpr char kEndOfFileMark = 26;
 /// The most that one ReadFile or WriteFile is asked to move.
 constexpr std::size_t kLargestTransfer = 1 << 30;
 
+/// The position of a write that lands at the file's end, found by the
+/// write itself: both offsets 0xFFFFFFFF.
+constexpr std::uint64_t kAtTheEnd = ~std::uint64_t{0};
+
 OVERLAPPED At(std::uint64_t position) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(position & 0xFFFFFFFF);
@@ -38,29 +42,29 @@ OVERLAPPED At(std::uint64_t position) {
 /// Reads up to size bytes at position, once or, when whole, continuing
 /// split transfers until the file ends; a read at or past the end moves
 /// nothing.
-DosError ReadAt(HANDLE file, std::uint64_t position, std::uint8_t* data, std::size_t size, std::size_t& done,
-                bool whole = true) {
+DosError ReadAt(SystemCalls& calls, HANDLE file, std::uint64_t position, std::uint8_t* data, std::size_t size,
+                std::size_t& done, bool whole = true) {
   return Transfer(size, whole, dos_error::kNone, done, [&](std::size_t from) {
     OVERLAPPED at = At(position + from);
     DWORD moved = 0;
     const DWORD piece = static_cast<DWORD>(std::min(size - from, kLargestTransfer));
-    if (ReadFile(file, data + from, piece, &moved, &at)) return Step::Moved(moved);
+    if (calls.ReadFile(file, data + from, piece, &moved, &at)) return Step::Moved(moved);
     const DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return Step::Moved(0);
     return Step::Failed(DosErrorFromWindows(error));
   });
 }
 
-/// Writes all size bytes to file (at position, or at the handle's own
-/// position when there is none), continuing split transfers; stored tells
-/// how many went in before a failure.
-DosError WriteAt(HANDLE file, std::optional<std::uint64_t> position, const std::uint8_t* data, std::size_t size,
-                 std::size_t& stored) {
+/// Writes all size bytes to file (at position, at its end for kAtTheEnd,
+/// or at the handle's own position when there is none), continuing split
+/// transfers; stored tells how many went in before a failure.
+DosError WriteAt(SystemCalls& calls, HANDLE file, std::optional<std::uint64_t> position, const std::uint8_t* data,
+                 std::size_t size, std::size_t& stored) {
   return Transfer(size, true, dos_error::kDiskFull, stored, [&](std::size_t from) {
-    OVERLAPPED at = At(position.value_or(0) + from);
+    OVERLAPPED at = At(position == kAtTheEnd ? kAtTheEnd : position.value_or(0) + from);
     DWORD moved = 0;
     const DWORD piece = static_cast<DWORD>(std::min(size - from, kLargestTransfer));
-    if (!WriteFile(file, data + from, piece, &moved, position ? &at : nullptr)) return Step::Failed(LastError());
+    if (!calls.WriteFile(file, data + from, piece, &moved, position ? &at : nullptr)) return Step::Failed(LastError());
     return Step::Moved(moved);
   });
 }
@@ -80,11 +84,12 @@ DosError CutAt(HANDLE file, std::uint64_t length) {
 }
 
 /// An open file: its handle, the position the caller has reached (every
-/// transfer is made at it; for a file opened for appending, its end), and
-/// the bytes that ReadLine fetched ahead of it.
+/// transfer is made at it; for a file opened for appending, its end as far
+/// as this file knows), and the bytes that ReadLine fetched ahead of it.
 class WindowsFile : public File {
  public:
-  WindowsFile(HANDLE handle, bool appending) : handle_(handle), appending_(appending) {}
+  WindowsFile(SystemCalls& calls, HANDLE handle, bool appending)
+      : calls_(calls), handle_(handle), appending_(appending) {}
   WindowsFile(const WindowsFile&) = delete;
   WindowsFile& operator=(const WindowsFile&) = delete;
   ~WindowsFile() override {
@@ -109,10 +114,15 @@ class WindowsFile : public File {
  private:
   bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
   void DropReadAhead() { readAhead_.Drop(); }
-  /// Another node may have appended since: a file opened for appending
-  /// takes every write at its end.
+  /// Another node may have appended since: the end just before a write,
+  /// where a line that the write leaves in part is taken back to.
   DosError ToEndWhenAppending() { return appending_ ? FileLength(handle_, position_) : dos_error::kNone; }
+  /// Where a write goes: a file opened for appending takes every write at
+  /// its end, found by the write itself, so no line that another node
+  /// appends after ToEndWhenAppending is overwritten.
+  std::uint64_t WritePosition() const { return appending_ ? kAtTheEnd : position_; }
 
+  SystemCalls& calls_;
   HANDLE handle_;
   bool appending_;
   std::uint64_t position_ = 0;
@@ -131,7 +141,7 @@ DosError WindowsFile::Read(std::uint8_t* data, std::size_t size, std::size_t& do
   if (!IsOpen()) return dos_error::kFileNotOpen;
   DropReadAhead();
   std::size_t got = 0;
-  const DosError error = ReadAt(handle_, position_, data, size, got);
+  const DosError error = ReadAt(calls_, handle_, position_, data, size, got);
   // A read that got nothing moves past the bytes asked for, so no loop
   // sticks at a record it cannot read.
   position_ += error != dos_error::kNone && got == 0 ? size : got;
@@ -145,7 +155,7 @@ DosError WindowsFile::Write(const std::uint8_t* data, std::size_t size) {
   DropReadAhead();
   if (const DosError error = ToEndWhenAppending()) return error;
   std::size_t stored = 0;
-  if (const DosError error = WriteAt(handle_, position_, data, size, stored)) return error;
+  if (const DosError error = WriteAt(calls_, handle_, WritePosition(), data, size, stored)) return error;
   position_ += size;
   return dos_error::kNone;
 }
@@ -157,11 +167,11 @@ DosError WindowsFile::Store(std::uint64_t position, const std::uint8_t* data, co
   DosError stored = dos_error::kNone;
   if (window_.Store(handle_, position, data, replaced, size, stored)) return stored;
   std::size_t written = 0;
-  const DosError error = WriteAt(handle_, position, data, size, written);
+  const DosError error = WriteAt(calls_, handle_, position, data, size, written);
   if (error == dos_error::kNone) return error;
   // Overwriting bytes just stored takes no new room.
   std::size_t restored = 0;
-  if (written > 0) WriteAt(handle_, position, replaced, written, restored);
+  if (written > 0) WriteAt(calls_, handle_, position, replaced, written, restored);
   return error;
 }
 
@@ -176,7 +186,7 @@ DosError WindowsFile::AtEnd(bool& atEnd) {
 DosError WindowsFile::ReadLine(std::size_t maxLength, TextLine& line) {
   if (!IsOpen()) return dos_error::kFileNotOpen;
   return readAhead_.ReadLine(maxLength, line, position_, [&](std::uint8_t* data, std::size_t size, std::size_t& got) {
-    return ReadAt(handle_, position_, data, size, got, false);
+    return ReadAt(calls_, handle_, position_, data, size, got, false);
   });
 }
 
@@ -187,11 +197,17 @@ DosError WindowsFile::WriteLine(std::string_view text) {
   std::string bytes(text);
   bytes += "\r\n";
   std::size_t stored = 0;
-  const DosError error =
-      WriteAt(handle_, position_, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), stored);
+  const DosError error = WriteAt(calls_, handle_, WritePosition(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                 bytes.size(), stored);
   if (error != dos_error::kNone) {
-    // A file holds whole lines only: the part stored is taken back.
-    if (stored > 0 && GetFileType(handle_) == FILE_TYPE_DISK) CutAt(handle_, position_);
+    // A file holds whole lines only: the part of this one that was stored
+    // before the rest failed (disk full) is taken back.
+    const auto length = [this]() -> std::optional<std::uint64_t> {
+      std::uint64_t now = 0;
+      if (GetFileType(handle_) != FILE_TYPE_DISK || FileLength(handle_, now) != dos_error::kNone) return std::nullopt;
+      return now;
+    };
+    TakeBackLine(position_, stored, length, [this](std::uint64_t start) { CutAt(handle_, start); });
     return error;
   }
   position_ += bytes.size();
@@ -212,7 +228,8 @@ DosError WindowsFile::PrepareAppend() {
   const std::uint64_t from = length - std::min(length, kEndOfFileMarkWindow);
   std::string tail(static_cast<std::size_t>(length - from), '\0');
   std::size_t got = 0;
-  if (const DosError error = ReadAt(handle_, from, reinterpret_cast<std::uint8_t*>(tail.data()), tail.size(), got)) {
+  if (const DosError error =
+          ReadAt(calls_, handle_, from, reinterpret_cast<std::uint8_t*>(tail.data()), tail.size(), got)) {
     return error;
   }
   tail.resize(got);
@@ -224,11 +241,12 @@ DosError WindowsFile::PrepareAppend() {
   return dos_error::kNone;
 }
 
-DosError OpenAs(const std::optional<std::wstring>& path, OpenMode mode, bool appending, std::unique_ptr<File>& file) {
+DosError OpenAs(SystemCalls& calls, const std::optional<std::wstring>& path, OpenMode mode, bool appending,
+               std::unique_ptr<File>& file) {
   if (!path) return dos_error::kPathNotFound;
   HANDLE handle = INVALID_HANDLE_VALUE;
   if (const DosError error = OpenFile(*path, mode, handle)) return error;
-  auto opened = std::make_unique<WindowsFile>(handle, appending);
+  auto opened = std::make_unique<WindowsFile>(calls, handle, appending);
   if (appending) {
     if (const DosError error = opened->PrepareAppend()) return error;
   }
@@ -261,6 +279,19 @@ std::optional<std::wstring> WideEnvironment(const std::wstring& name) {
 
 }  // namespace
 
+BOOL SystemCalls::ReadFile(HANDLE file, void* data, DWORD size, DWORD* moved, OVERLAPPED* at) {
+  return ::ReadFile(file, data, size, moved, at);
+}
+
+BOOL SystemCalls::WriteFile(HANDLE file, const void* data, DWORD size, DWORD* moved, OVERLAPPED* at) {
+  return ::WriteFile(file, data, size, moved, at);
+}
+
+SystemCalls& RealSystemCalls() {
+  static SystemCalls calls;
+  return calls;
+}
+
 // --- Files and names -----------------------------------------------------
 
 bool WindowsFileSystem::FindFirst(std::string_view dosPath) {
@@ -281,20 +312,20 @@ bool WindowsFileSystem::FindFirst(std::string_view dosPath) {
 std::string WindowsFileSystem::FullPath(std::string_view dosPath) { return FullDosPathOn(dosPath, drives_); }
 
 DosError WindowsFileSystem::OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) {
-  return OpenAs(WindowsPath(dosPath, drives_), OpenMode::kReadWrite, false, file);
+  return OpenAs(calls_, WindowsPath(dosPath, drives_), OpenMode::kReadWrite, false, file);
 }
 
 DosError WindowsFileSystem::Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) {
-  return OpenAs(WindowsPath(dosPath, drives_),
+  return OpenAs(calls_, WindowsPath(dosPath, drives_),
                 mode == CreateMode::kExclusive ? OpenMode::kCreateExclusive : OpenMode::kCreate, false, file);
 }
 
 DosError WindowsFileSystem::OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) {
-  return OpenAs(WindowsPath(dosPath, drives_), OpenMode::kRead, false, file);
+  return OpenAs(calls_, WindowsPath(dosPath, drives_), OpenMode::kRead, false, file);
 }
 
 DosError WindowsFileSystem::OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) {
-  return OpenAs(WindowsPath(dosPath, drives_), OpenMode::kReadWrite, true, file);
+  return OpenAs(calls_, WindowsPath(dosPath, drives_), OpenMode::kReadWrite, true, file);
 }
 
 // --- Console -------------------------------------------------------------
@@ -311,8 +342,8 @@ DosError WindowsConsole::Write(std::string_view bytes) {
   if (output_ == nullptr || output_ == INVALID_HANDLE_VALUE) return dos_error::kFileNotOpen;
   const std::string redirected = WithDosLineEnds(bytes);
   std::size_t stored = 0;
-  return WriteAt(output_, std::nullopt, reinterpret_cast<const std::uint8_t*>(redirected.data()), redirected.size(),
-                 stored);
+  return WriteAt(RealSystemCalls(), output_, std::nullopt, reinterpret_cast<const std::uint8_t*>(redirected.data()),
+                 redirected.size(), stored);
 }
 
 std::optional<int> WindowsConsole::QueryCursorRow() {

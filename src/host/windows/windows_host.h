@@ -15,10 +15,27 @@
 
 namespace host::windows {
 
+/// The raw Win32 transfers underneath the files, so that tests can split
+/// them, make them fail, or let another process act at the moment of one.
+/// Each does by default what the Win32 function of its name does.
+class SystemCalls {
+ public:
+  virtual ~SystemCalls() = default;
+  /// As ReadFile, at the offset that at holds.
+  virtual BOOL ReadFile(HANDLE file, void* data, DWORD size, DWORD* moved, OVERLAPPED* at);
+  /// As WriteFile: at the offset that at holds, at the file's end when
+  /// both its offsets are 0xFFFFFFFF, at the handle's position without at.
+  virtual BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* moved, OVERLAPPED* at);
+};
+
+/// The system's own calls.
+SystemCalls& RealSystemCalls();
+
 /// Files and names through the drives handed in where the host is made.
 class WindowsFileSystem : public FileSystem {
  public:
-  explicit WindowsFileSystem(WindowsDrives drives) : drives_(std::move(drives)) {}
+  explicit WindowsFileSystem(WindowsDrives drives, SystemCalls& calls = RealSystemCalls())
+      : drives_(std::move(drives)), calls_(calls) {}
 
   bool FindFirst(std::string_view dosPath) override;
   std::string FullPath(std::string_view dosPath) override;
@@ -30,6 +47,7 @@ class WindowsFileSystem : public FileSystem {
 
  private:
   WindowsDrives drives_;
+  SystemCalls& calls_;
 };
 
 /// The console, or whatever the standard handles are.
