@@ -1,49 +1,48 @@
 #include "fuzz_program.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <vector>
 
 #include "boardgen/boardgen.h"
 #include "fuzz_check.h"
 #include "fuzz_scratch.h"
-#include "host/posix_host.h"
-#include "testing/drives.h"
-#include "testing/fault_host.h"
+#include "testing/captured_console.h"
+#include "testing/fixed_process.h"
+#include "testing/memory_file_system.h"
 
 namespace fuzz {
 namespace {
 
-namespace fs = std::filesystem;
+/// Where the board stands in the memory file system: drive C:, also the
+/// current directory.
+constexpr std::string_view kBoard = "/board";
 
-/// The board's directory (drive C:, also the current directory), made once.
-const std::string& Board() {
-  static const std::string dir = ScratchDirectory("ratools-fuzz-board");
-  return dir;
-}
-
-std::map<std::string, std::uintmax_t> FileSizes(const std::string& dir) {
-  std::map<std::string, std::uintmax_t> sizes;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) sizes[entry.path().string()] = entry.file_size();
-  }
-  return sizes;
+/// The sample board in memory, made once; each run gets a copy of it.
+const doubles::MemoryFileSystem& SampleBoard() {
+  static const doubles::MemoryFileSystem board = [] {
+    host::DriveMap drives;
+    drives.currentDirectory = std::string(kBoard);
+    drives.roots['C' - 'A'] = std::string(kBoard);
+    doubles::MemoryFileSystem files(drives);
+    const std::string written = ScratchDirectory("ratools-fuzz-board");
+    boardgen::WriteSampleBoard(written);
+    files.CopyTree(written, kBoard);
+    return files;
+  }();
+  return board;
 }
 
 }  // namespace
 
 void RunOnSampleBoard(ProgramEntry program, std::string_view input, std::string keys,
                       std::initializer_list<int> allowedExitCodes) {
-  const std::string& board = Board();
   // The files a run may write: bbsdiag's report and, for the sample
   // board's empty header file, its system log entry.
-  const std::string report = board + "/BBSDIAG.TXT";
-  const std::string log = board + "/RA/RA.LOG";
-  fs::remove(report);
-  fs::remove(log);
-  boardgen::WriteSampleBoard(board);
-  const std::map<std::string, std::uintmax_t> before = FileSizes(board);
+  const std::string report = std::string(kBoard) + "/BBSDIAG.TXT";
+  const std::string log = std::string(kBoard) + "/RA/RA.LOG";
+  doubles::MemoryFileSystem files(SampleBoard());
+  const std::map<std::string, std::size_t> before = files.FileSizes();
 
   std::vector<std::string> parameters;
   for (std::size_t start = 0; start <= input.size() && parameters.size() < 64;) {
@@ -53,16 +52,17 @@ void RunOnSampleBoard(ProgramEntry program, std::string_view input, std::string 
   }
   if (input.empty()) parameters.clear();
 
-  static const host::DriveMap drives = doubles::GivenDrives(board, {{'C', board}});
-  host::PosixFileSystem real(drives, "fuzz_program");
-  reliability::FaultHost host(real);
-  host.SetEnvironment("RA", "C:\\RA");
-  host.SetParameters(parameters);
-  host.SetKeys(std::move(keys));
+  doubles::CapturedConsole console;
+  console.keys = std::move(keys);
+  doubles::FixedProcess process;
+  process.environment["RA"] = "C:\\RA";
+  process.parameters = std::move(parameters);
+  process.now = {1993, 1, 5, 2, 9, 7, 3};
+  host::Host host{files, console, process};
   const int exitCode = program(host);
   FUZZ_CHECK(std::find(allowedExitCodes.begin(), allowedExitCodes.end(), exitCode) != allowedExitCodes.end());
 
-  std::map<std::string, std::uintmax_t> after = FileSizes(board);
+  std::map<std::string, std::size_t> after = files.FileSizes();
   after.erase(report);
   after.erase(log);
   FUZZ_CHECK(after == before);

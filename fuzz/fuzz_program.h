@@ -1,5 +1,6 @@
-// A program's command line fuzzed in-process over the sample board, which
-// is written anew before each run so that every input meets the same board.
+// A program's command line fuzzed in-process over the sample board, held in
+// memory: each run gets a fresh copy, so that every input meets the same
+// board and a run costs no file of the machine.
 #pragma once
 
 #include <cstddef>
