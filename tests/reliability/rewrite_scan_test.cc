@@ -373,14 +373,15 @@ TEST_F(RewriteScanTest, TheLastWholeRecordOfABlockIsDecidedOnTheRecordAsItStands
     WriteBoard(board, Empty(c.records));
     const Bytes original = support::ReadFileBytes(board.HeaderFile(1));
     bool named = false;
-    const Outcome outcome = RunInProcess(Program::kOwnertag, board, {"/A:1"}, [&](FaultHost& host, const std::string& header) {
+    const Prepare nameIt = [&](FaultHost& host, const std::string& header) {
       host.AfterOperation([&, header](const OperationRecord& op) {
         if (named || !IsBlockRead(op) || !HoldsRecord(op, c.named)) return;
         // Another node names the uploader after the read ahead that holds it.
         Poke(header, c.named * kRecord + boardgen::header::kUploader.offset, {3, 'K', 'i', 'm'});
         named = true;
       });
-    });
+    };
+    const Outcome outcome = RunInProcess(Program::kOwnertag, board, {"/A:1"}, nameIt);
     ASSERT_EQ(outcome.exitCode, 0);
     ASSERT_TRUE(named);
     Bytes expected = original;
