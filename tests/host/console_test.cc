@@ -100,5 +100,29 @@ TEST(ConsoleMode, ScreenModeAsksNothingAndSettleModeAsksOnce) {
   }
 }
 
+TEST(ConsoleRenderDel, ADelAloneInANameIsNoControlCodeToATerminal) {
+  // Every other byte of the name is printable ASCII.
+  const struct {
+    std::string_view name;
+    Output output;
+    Charset charset;
+    std::string shown;
+  } cases[] = {
+      {"UTF-8 screen", Output::kScreen, Charset::kUtf8, "Sam\u2302\n"},
+      {"UTF-8 terminal in stream mode", Output::kSilentTerminal, Charset::kUtf8, "Sam\u2302\n"},
+      {"screen", Output::kScreen, Charset::kBytes, "Sam?\n"},
+      {"terminal in stream mode", Output::kSilentTerminal, Charset::kBytes, "Sam?\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PosixHost real(1, kNoParameters);
+    ChosenConsole console(c.output, c.charset);
+    Host host{real.files, console, real.process};
+    Runtime runtime(host);
+    runtime.console().WriteLine("Sam\x7f");
+    EXPECT_EQ(console.output, c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace host

@@ -25,6 +25,8 @@ constexpr host::DateTime kWednesday{1994, 11, 23, 3, 14, 35, 52};
 constexpr host::DateTime kSunday{1993, 1, 3, 0, 9, 7, 3};
 constexpr host::DateTime kSaturday{1993, 1, 9, 6, 9, 7, 3};
 constexpr host::DateTime kAfterMidnight{1993, 1, 5, 2, 0, 0, 9};
+// Sunday 10 January 1993, 10:10:10: every two-digit field at 10.
+constexpr host::DateTime kTenthAtTen{1993, 1, 10, 0, 10, 10, 10};
 
 constexpr std::uint8_t kDated = 0;
 constexpr std::uint8_t kTimeOnly = 1;
@@ -281,7 +283,17 @@ INSTANTIATE_TEST_SUITE_P(
         DashedLine("Sunday", kSunday, "----------  Sun 03 Jan 1993, "),
         DashedLine("Saturday", kSaturday, "----------  Sat 09 Jan 1993, "), NodeField("Node0", 0, "00"),
         NodeField("Node9", 9, "09"), NodeField("Node12", 12, "12"), NodeField("Node100", 100, "100"),
-        NodeField("NegativeNode", -3, "0-3")),
+        NodeField("NegativeNode", -3, "0-3"),
+        LogCase{.name = "DatedTenthAtTenTenTen",
+                .before = {{"RA/RA.LOG", kEarlier}},
+                .runs = {{{kTenthAtTen}}},
+                .after = {{"RA/RA.LOG", kEarlier + Lines({" ", "> 10-Jan 10:10:10 RA03 Area empty?"})}}},
+        LogCase{.name = "TimeOnlyTenthAtTenTenTen",
+                .logStyle = kTimeOnly,
+                .before = {{"RA/RA.LOG", kEarlier}},
+                .runs = {{{kTenthAtTen}}},
+                .after = {{"RA/RA.LOG",
+                           kEarlier + Lines({" ", "----------  Sun 10 Jan 1993, ", "> 10:10:10  Area empty?"})}}}),
     [](const testing::TestParamInfo<LogCase>& info) { return info.param.name; });
 
 // --- Failures: every file operation of the log stops the program ----------

@@ -348,5 +348,121 @@ TEST_F(RewriteScanTest, ACtrlCIsNoticedDuringBbsdiagsWalk) {
   EXPECT_EQ(headerReads, 1u);
 }
 
+
+/// A record read that brings all of record index.
+bool HoldsRecord(const OperationRecord& op, std::size_t index) {
+  return op.operation == FileOperation::kRead && op.path.ends_with(".hdr") && op.position <= index * kRecord &&
+         op.position + op.done >= (index + 1) * kRecord;
+}
+
+struct LastWholeRecordCase {
+  std::size_t records;
+  std::size_t named;  ///< the last whole record of the block that holds it
+};
+
+TEST_F(RewriteScanTest, TheLastWholeRecordOfABlockIsDecidedOnTheRecordAsItStandsJustBeforeTheWrite) {
+  const LastWholeRecordCase cases[] = {
+      // The file's last record.
+      {3, 2},
+      // The last record of the first of two blocks.
+      {400, 336},
+  };
+  for (const LastWholeRecordCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.records << " records, record " << c.named);
+    const support::Board board;
+    WriteBoard(board, Empty(c.records));
+    const Bytes original = support::ReadFileBytes(board.HeaderFile(1));
+    bool named = false;
+    const Prepare nameIt = [&](FaultHost& host, const std::string& header) {
+      host.AfterOperation([&, header](const OperationRecord& op) {
+        if (named || !IsBlockRead(op) || !HoldsRecord(op, c.named)) return;
+        // Another node names the uploader after the read ahead that holds it.
+        Poke(header, c.named * kRecord + boardgen::header::kUploader.offset, {3, 'K', 'i', 'm'});
+        named = true;
+      });
+    };
+    const Outcome outcome = RunInProcess(Program::kOwnertag, board, {"/A:1"}, nameIt);
+    ASSERT_EQ(outcome.exitCode, 0);
+    ASSERT_TRUE(named);
+    Bytes expected = original;
+    for (std::size_t record = 0; record < c.records; ++record) {
+      expected = support::WithUploader(expected, record, record == c.named ? "Kim" : kSysop);
+    }
+    EXPECT_EQ(support::ReadFileBytes(board.HeaderFile(1)), expected);
+  }
+}
+
+struct FailedReadsCase {
+  std::string name;
+  std::size_t records;
+  /// The records whose first read fails: the read ahead that starts there,
+  /// or the record's own read.
+  std::vector<std::size_t> failing;
+  /// The records before this one are filled, no later one.
+  std::size_t filled;
+};
+
+TEST_F(RewriteScanTest, AfterAFailedReadNoLaterRecordOfTheFileIsWritten) {
+  const FailedReadsCase cases[] = {
+      {"the read of a record to change", 3, {1}, 1},
+      // The block's records are read one by one, and one of them fails too,
+      // as on a device that is going bad.
+      {"a block, then a record of its stretch", 3, {0, 1}, 1},
+      {"the second block, then a record of its stretch", 400, {337, 338}, 338},
+  };
+  for (const FailedReadsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const support::Board board;
+    WriteBoard(board, Empty(c.records));
+    const Bytes original = support::ReadFileBytes(board.HeaderFile(1));
+    std::vector<std::size_t> failed;
+    const Outcome outcome = RunInProcess(Program::kOwnertag, board, {"/A:1"}, [&](FaultHost& host, const std::string&) {
+      host.BeforeOperation([&](const OperationRecord& op) {
+        if (op.operation != FileOperation::kRead || !op.path.ends_with(".hdr") || op.position % kRecord != 0) return;
+        const std::size_t record = op.position / kRecord;
+        if (std::ranges::find(c.failing, record) == c.failing.end()) return;
+        if (std::ranges::find(failed, record) != failed.end()) return;
+        // Fails the read that begins now.
+        host.FailOperation(host.operations().size(), host::dos_error::kDeviceReadFault);
+        failed.push_back(record);
+      });
+    });
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(failed, c.failing);
+    Bytes expected = original;
+    for (std::size_t record = 0; record < c.filled; ++record) {
+      expected = support::WithUploader(expected, record, kSysop);
+    }
+    EXPECT_EQ(support::ReadFileBytes(board.HeaderFile(1)), expected);
+  }
+}
+
+TEST_F(RewriteScanTest, AFileCutAtAPageBoundaryUnderAStoreEndsThereWithoutAnError) {
+  constexpr std::size_t kPage = 4096;
+  // Record 21's Uploader starts at the last byte of the first page.
+  WriteBoard(board_, Empty(30));
+  const Bytes original = Header(1);
+  bool cut = false;
+  const Outcome outcome = Observe(Program::kOwnertag, {"/A:1"}, [&](FaultHost& host, const std::string& header) {
+    host.BeforeOperation([&, header](const OperationRecord& op) {
+      if (cut || op.operation != FileOperation::kWrite || op.position >= kPage ||
+          op.position + op.data.size() <= kPage) {
+        return;
+      }
+      // Another node cuts the file at the page boundary inside the store.
+      std::filesystem::resize_file(header, kPage);
+      cut = true;
+    });
+  });
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_TRUE(outcome.console.ends_with("Processing Area : 1 with name : Sam Operator\n")) << outcome.console;
+  // The record cut in two is as it was; the file keeps its new length.
+  Bytes expected = original;
+  for (std::size_t record = 0; record < 21; ++record) expected = support::WithUploader(expected, record, kSysop);
+  expected.resize(kPage);
+  EXPECT_EQ(Header(1), expected);
+}
+
 }  // namespace
 }  // namespace reliability

@@ -316,4 +316,63 @@ INSTANTIATE_TEST_SUITE_P(
                       LateReportCase{"ShiftF3AfterAnAnsweredQueryIsAKey", true, "\x1b[1;2R", false}),
     [](const ::testing::TestParamInfo<LateReportCase>& info) { return info.param.name; });
 
+// --- A signal ignored from the start -----------------------------------------
+
+/// A terminal's output held from outside the program, as by XOFF: the
+/// program's next write to it waits until it is let go.
+class HeldOutput {
+ public:
+  explicit HeldOutput(const std::string& terminal) : fd_(open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    held_ = fd_ >= 0 && tcflow(fd_, TCOOFF) == 0;
+  }
+  HeldOutput(const HeldOutput&) = delete;
+  HeldOutput& operator=(const HeldOutput&) = delete;
+  ~HeldOutput() {
+    Release();
+    if (fd_ >= 0) close(fd_);
+  }
+
+  bool held() const { return held_; }
+  void Release() {
+    if (held_) tcflow(fd_, TCOON);
+    held_ = false;
+  }
+  /// True once echo and line editing are on again, within ten seconds.
+  bool WaitForLineMode() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      termios settings;
+      if (tcgetattr(fd_, &settings) == 0 && (settings.c_lflag & (ECHO | ICANON)) == (ECHO | ICANON)) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// Started as nohup starts it, tag_wipe keeps the hang-up ignored once it
+// has held the terminal for the question. The hang-up comes after the
+// answer, while the program waits to write the lines that start the walk.
+TEST_F(TagWipeSignalTest, AHangUpIgnoredFromTheStartStaysIgnoredAfterTheQuestion) {
+  support::PtyProgram program(
+      "/bin/sh", {"-c", "echo $$ > \"$1\"/pid; trap '' HUP; exec \"$0\" /ALL", TAG_WIPE_EXE, files_.path()},
+      Environment(), board_.WorkDir(), 1);
+  ASSERT_TRUE(program.WaitFor("(y/N) :"));
+  ASSERT_TRUE(program.WaitForKeyMode());
+  const int id = ProgramId();
+  HeldOutput output(std::filesystem::read_symlink("/proc/" + std::to_string(id) + "/fd/1"));
+  ASSERT_TRUE(output.held());
+  program.Type("y");
+  // The key is read and the terminal's mode put back; the walk cannot end
+  // before its output goes out.
+  ASSERT_TRUE(output.WaitForLineMode());
+  ASSERT_EQ(kill(id, SIGHUP), 0);
+  output.Release();
+  EXPECT_EQ(program.WaitForExit(), 0) << program.Output();
+  EXPECT_TRUE(support::TreesEqual(board_.Blanked(Board::EveryRecord()), board_.Snapshot()));
+}
+
 }  // namespace
