@@ -86,12 +86,21 @@ class FaultFile : public host::File {
   }
 
   /// Seen as a write at the store's byte position.
-  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                 std::size_t size) override {
+  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced, std::size_t size,
+                 std::uint64_t recordEnd) override {
     if (faults_.Begin(FileOperation::kWrite, {}, &place_, Bytes(data, size), position)) {
       return faults_.Finish(faults_.failError_);
     }
-    return faults_.Finish(inner_->Store(position, data, replaced, size));
+    return faults_.Finish(inner_->Store(position, data, replaced, size, recordEnd));
+  }
+
+  /// Seen as a write, as Store is.
+  DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                        std::size_t size, std::uint64_t recordEnd) override {
+    if (faults_.Begin(FileOperation::kWrite, {}, &place_, Bytes(data, size), position)) {
+      return faults_.Finish(faults_.failError_);
+    }
+    return faults_.Finish(inner_->StoreByWrite(position, data, replaced, size, recordEnd));
   }
 
   /// A question of the file's kind, not an operation.

@@ -38,7 +38,7 @@ constexpr std::size_t kBlockSize = std::size_t{kBlockRecords} * radata::FileHead
 /// The rewrite scan of one header file. Records are taken from blocks read
 /// ahead; a record that the rule would change is read again on its own
 /// just before the rule is applied to it, so that the change is decided on
-/// the record as it stands and only the changed bytes go back. The end of
+/// the record as it stands and only the changed field goes back. The end of
 /// the file is judged from what the blocks bring, and confirmed with the
 /// file's length when one comes back short, so that records appended
 /// meanwhile are still reached. When a block cannot be read, its stretch
@@ -142,8 +142,8 @@ class RewriteScan {
   radata::FileHeaderRecord& BlockRecord(std::uint32_t index) { return run_.HeaderBlock[index - blockFirst_]; }
 
   /// One record as the scan takes it on its own: position and read
-  /// (tolerant), the rule, and the changed bytes written back
-  /// (stop-on-failure). False when the read failed.
+  /// (tolerant), the rule, and the Uploader text that it changed written
+  /// back (stop-on-failure). False when the read failed.
   bool ReadAndApply(std::uint32_t index) {
     file_.Seek(index, OnFailure::kTolerate);
     if (!radata::ReadSucceeded(run_.runtime, file_, run_.HeaderRecord.bytes)) {
@@ -155,7 +155,9 @@ class RewriteScan {
     if (ReadFailed_) return true;
     const radata::FileHeaderRecord read = run_.HeaderRecord;
     if (editor_.applyRule(run_.HeaderRecord)) {
-      file_.StoreChanged(index, read.bytes, run_.HeaderRecord.bytes, OnFailure::kStop);
+      // The whole new text: its length byte and every character.
+      const radata::ByteSpan uploader = run_.HeaderRecord.UploaderBytes();
+      file_.StoreBytes(index, uploader.offset, uploader.size, read.bytes, run_.HeaderRecord.bytes, OnFailure::kStop);
     }
     return true;
   }

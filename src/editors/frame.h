@@ -49,8 +49,8 @@ struct AreaEditor {
   /// Shows the status lines for one area.
   std::function<void(std::uint16_t area)> showStatus;
   /// Applies the program's rule to a record read without failure; true
-  /// exactly when it changed a byte of the record, which then goes back
-  /// (only the changed bytes). A record that it returns false for is left
+  /// exactly when it changed a byte of the record, whose Uploader text then
+  /// goes back (its length byte and characters, nothing else). A record that it returns false for is left
   /// untouched: the scan applies it to the records of a block in place.
   std::function<bool(radata::FileHeaderRecord& record)> applyRule;
   /// The rule over a stretch of a block's records, each after a Ctrl-C

@@ -1,6 +1,5 @@
 #include "host/files.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace host {
@@ -44,17 +43,22 @@ std::size_t RecordFile::ReadBlock(std::span<std::uint8_t> block, OnFailure onFai
   return error == dos_error::kNone ? done : 0;
 }
 
-void RecordFile::StoreChanged(std::uint32_t index, std::span<const std::uint8_t> read,
-                              std::span<const std::uint8_t> now, OnFailure onFailure, std::source_location where) {
-  const auto first = std::mismatch(read.begin(), read.end(), now.begin(), now.end()).first;
-  if (first == read.end()) return;
-  const std::size_t from = static_cast<std::size_t>(first - read.begin());
-  std::size_t to = read.size();
-  while (to > from && read[to - 1] == now[to - 1]) --to;
+void RecordFile::StoreBytes(std::uint32_t index, std::size_t from, std::size_t size,
+                            std::span<const std::uint8_t> read, std::span<const std::uint8_t> now,
+                            OnFailure onFailure, std::source_location where) {
   DosError error = dos_error::kFileNotOpen;
   if (IsOpen()) {
-    error = file_->Store(std::uint64_t{index} * recordSize_ + from, now.data() + from, read.data() + from,
-                         to - from);
+    const std::uint64_t record = std::uint64_t{index} * recordSize_;
+    const std::uint64_t position = record + from;
+    const std::uint8_t* const data = now.data() + from;
+    const std::uint8_t* const replaced = read.data() + from;
+    error = file_->Store(position, data, replaced, size, record + recordSize_);
+    // A mapped store that faulted has put its bytes back. A plain write
+    // may still take them, or tell what is wrong as any write does: a
+    // hole of a sparse file on a full disk is no room left (101).
+    if (error == dos_error::kDeviceFault) {
+      error = file_->StoreByWrite(position, data, replaced, size, record + recordSize_);
+    }
   }
   runtime_.Check(error, onFailure, where);
 }

@@ -39,13 +39,17 @@ class RecordFile {
   /// bytes came. Fewer need not mean the end: Eof tells.
   std::size_t ReadBlock(std::span<std::uint8_t> block, OnFailure onFailure,
                         std::source_location where = std::source_location::current());
-  /// Writes back the bytes in which record index, as now in memory, differs
-  /// from the copy read just before, and nothing when none does; the
-  /// record's other bytes are in the file already. Leaves the position
-  /// alone and never makes the file longer (a record that is gone takes
-  /// nothing).
-  void StoreChanged(std::uint32_t index, std::span<const std::uint8_t> read, std::span<const std::uint8_t> now,
-                    OnFailure onFailure, std::source_location where = std::source_location::current());
+  /// Writes back size bytes of record index, from byte from of the record
+  /// as now in memory, whatever the copy read just before (read) holds
+  /// there: a byte left out because it matched that copy may be another
+  /// node's by now. The record's other bytes are in the file already.
+  /// Leaves the position alone and never makes the file longer: a record
+  /// that another process cut short or removed meanwhile gets nothing. A
+  /// store through a mapping that faulted is tried once more by a plain
+  /// write.
+  void StoreBytes(std::uint32_t index, std::size_t from, std::size_t size, std::span<const std::uint8_t> read,
+                  std::span<const std::uint8_t> now, OnFailure onFailure,
+                  std::source_location where = std::source_location::current());
   /// True when the position is at or past the file's length. A failed test
   /// under the tolerant rule answers true, so no loop runs on.
   bool Eof(OnFailure onFailure, std::source_location where = std::source_location::current());

@@ -105,11 +105,23 @@ class File {
   virtual DosError Write(const std::uint8_t* data, std::size_t size) = 0;
   /// Overwrites size bytes at a byte position with data, leaving the
   /// position alone; replaced holds the bytes that stand there (the copy
-  /// read just before). Never makes the file longer: what would land past
-  /// its end is dropped, with no error. When only part is stored and the
-  /// rest fails, the part stored is put back from replaced.
+  /// read just before). The bytes belong to a record that ends at byte
+  /// recordEnd. Never makes the file longer, and a record that the file
+  /// no longer holds whole (cut short or removed by another process) gets
+  /// nothing, with no error. When only part is stored and the rest fails,
+  /// the part stored is put back from replaced. A store through a mapping
+  /// that faults inside the file puts its bytes back and fails with
+  /// kDeviceFault, for StoreByWrite to try again.
   virtual DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                         std::size_t size) = 0;
+                         std::size_t size, std::uint64_t recordEnd) = 0;
+  /// Store by a plain write of the system and never through a mapping,
+  /// inside the file's length as tested just before the write: the one
+  /// more try for a store that failed with kDeviceFault. A file that has
+  /// no other way keeps that error.
+  virtual DosError StoreByWrite(std::uint64_t, const std::uint8_t*, const std::uint8_t*, std::size_t,
+                                std::uint64_t) {
+    return dos_error::kDeviceFault;
+  }
   /// True when the position is at or past the file's length.
   virtual DosError AtEnd(bool& atEnd) = 0;
   /// True for a file that has a length, so that every byte a read brings

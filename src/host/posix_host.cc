@@ -521,7 +521,7 @@ std::optional<std::string> ProcessEnvironment(std::string_view name) {
 /// bytes that ReadLine fetched ahead of it.
 class PosixFile : public File {
  public:
-  PosixFile(SystemCalls& calls, int fd, bool mappable) : calls_(calls), fd_(fd), mappable_(mappable) {}
+  PosixFile(SystemCalls& calls, int fd, bool regular) : calls_(calls), fd_(fd), regular_(regular) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
@@ -533,10 +533,12 @@ class PosixFile : public File {
   DosError Read(std::uint8_t* data, std::size_t size, std::size_t& done) override;
   DosError ReadSome(std::uint8_t* data, std::size_t size, std::size_t& done) override;
   DosError Write(const std::uint8_t* data, std::size_t size) override;
-  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                 std::size_t size) override;
+  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced, std::size_t size,
+                 std::uint64_t recordEnd) override;
+  DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                        std::size_t size, std::uint64_t recordEnd) override;
   DosError AtEnd(bool& atEnd) override;
-  bool HasLength() override { return mappable_; }
+  bool HasLength() override { return regular_; }
   DosError ReadLine(std::size_t maxLength, TextLine& line) override;
   DosError WriteLine(std::string_view text) override;
   DosError Close() override;
@@ -544,9 +546,16 @@ class PosixFile : public File {
  private:
   /// Read, or ReadSome when whole is false.
   DosError ReadAtPosition(std::uint8_t* data, std::size_t size, std::size_t& done, bool whole);
+  /// Store, through the mapping unless byWrite or the file has none.
+  DosError StoreBy(bool byWrite, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                   std::size_t size, std::uint64_t recordEnd);
   /// Stores through the file's mapping; false when it cannot be mapped.
   bool StoreMapped(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                   std::size_t size, DosError& error);
+                   std::size_t size, std::uint64_t recordEnd, DosError& error);
+  /// Stores with pwrite; a regular file only while it holds the whole
+  /// record, as its length tells just before.
+  DosError StoreWritten(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                        std::size_t size, std::uint64_t recordEnd);
   void DropWindow();
   void DropReadAhead() { readAhead_.Drop(); }
 
@@ -554,10 +563,13 @@ class PosixFile : public File {
   int fd_;
   std::uint64_t position_ = 0;
   ReadAhead readAhead_;
-  /// Stores go through a shared mapping of a window of the file, which
-  /// cannot make the file longer; a file that cannot be mapped (not a
-  /// regular one) is written with pwrite.
-  bool mappable_;
+  /// A regular file has a length. Its stores go through a shared mapping
+  /// of a window of the file, which cannot make the file longer; a device
+  /// is written with pwrite.
+  const bool regular_;
+  /// The system refused to map the file (some FUSE and network file
+  /// systems do): its stores are written with pwrite from then on.
+  bool mappingRefused_ = false;
   std::uint8_t* window_ = nullptr;
   std::uint64_t windowStart_ = 0;
   std::size_t windowSize_ = 0;
@@ -612,7 +624,7 @@ void PosixFile::DropWindow() {
 }
 
 bool PosixFile::StoreMapped(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                            std::size_t size, DosError& error) {
+                            std::size_t size, std::uint64_t recordEnd, DosError& error) {
   const std::uint64_t end = position + size;
   if (window_ == nullptr || position < windowStart_ || end > windowStart_ + windowSize_) {
     DropWindow();
@@ -621,7 +633,7 @@ bool PosixFile::StoreMapped(std::uint64_t position, const std::uint8_t* data, co
     InstallBusErrorHandler();
     window_ = calls_.Map(fd_, length, static_cast<std::int64_t>(start));
     if (window_ == nullptr) {
-      mappable_ = false;
+      mappingRefused_ = true;
       return false;
     }
     windowStart_ = start;
@@ -629,25 +641,37 @@ bool PosixFile::StoreMapped(std::uint64_t position, const std::uint8_t* data, co
   }
   std::uint8_t* const target = window_ + (position - windowStart_);
   const std::size_t copied = GuardedCopy(target, data, size);
-  error = dos_error::kNone;
-  if (copied == size) return true;
-  // A page of the store faulted: past the file's end the record is gone,
-  // which is no error; inside it the device failed. Either way the bytes
-  // that went in are put back, so no record is left half written.
-  GuardedCopy(target, replaced, copied);
+  // A page past the file's end faults; bytes past it inside its last page
+  // do not, and stay in that page, where a later truncate that makes the
+  // file longer (on tmpfs) would show them. So the length after the store
+  // tells whether the record was still whole; unknown, it is taken to be.
   struct stat status;
-  const bool gone = fstat(fd_, &status) == 0 && position + copied >= static_cast<std::uint64_t>(status.st_size);
-  if (!gone) error = dos_error::kDeviceFault;
+  const std::uint64_t length =
+      fstat(fd_, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : std::uint64_t{UINT64_MAX};
+  error = dos_error::kNone;
+  if (copied == size && length >= recordEnd) return true;
+  // The record was cut short or removed meanwhile, and gets nothing; or a
+  // page faulted inside the file, and no record is left half written.
+  // Either way the bytes inside the file get back the ones they replaced
+  // and those past its end are zeroed again.
+  const std::size_t inside =
+      position >= length ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(copied, length - position));
+  GuardedCopy(target, replaced, inside);
+  const std::vector<std::uint8_t> zeros(copied - inside, 0);
+  GuardedCopy(target + inside, zeros.data(), zeros.size());
+  if (length >= recordEnd) error = dos_error::kDeviceFault;
   return true;
 }
 
-DosError PosixFile::Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                          std::size_t size) {
-  if (fd_ < 0) return dos_error::kFileNotOpen;
-  if (position > static_cast<std::uint64_t>(LLONG_MAX) - size) return DosErrorFromHost(EINVAL, Operation::kOther);
-  DropReadAhead();
-  DosError error = dos_error::kNone;
-  if (mappable_ && StoreMapped(position, data, replaced, size, error)) return error;
+DosError PosixFile::StoreWritten(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                                 std::size_t size, std::uint64_t recordEnd) {
+  if (regular_) {
+    // Without a mapping only this test keeps the write inside the file: a
+    // cut between it and the write is the one window left.
+    struct stat status;
+    if (fstat(fd_, &status) != 0) return DosErrorFromHost(errno, Operation::kOther);
+    if (static_cast<std::uint64_t>(status.st_size) < recordEnd) return dos_error::kNone;
+  }
   std::size_t stored = 0;
   const int failure = WriteFully(calls_, fd_, data, size, stored, static_cast<std::int64_t>(position));
   if (failure == 0) return dos_error::kNone;
@@ -656,6 +680,30 @@ DosError PosixFile::Store(std::uint64_t position, const std::uint8_t* data, cons
   std::size_t restored = 0;
   if (stored > 0) WriteFully(calls_, fd_, replaced, stored, restored, static_cast<std::int64_t>(position));
   return DosErrorFromHost(failure, Operation::kWrite);
+}
+
+DosError PosixFile::StoreBy(bool byWrite, std::uint64_t position, const std::uint8_t* data,
+                            const std::uint8_t* replaced, std::size_t size, std::uint64_t recordEnd) {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  if (recordEnd > static_cast<std::uint64_t>(LLONG_MAX) || size > recordEnd || position > recordEnd - size) {
+    return DosErrorFromHost(EINVAL, Operation::kOther);
+  }
+  DropReadAhead();
+  DosError error = dos_error::kNone;
+  if (regular_ && !byWrite && !mappingRefused_ && StoreMapped(position, data, replaced, size, recordEnd, error)) {
+    return error;
+  }
+  return StoreWritten(position, data, replaced, size, recordEnd);
+}
+
+DosError PosixFile::Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                          std::size_t size, std::uint64_t recordEnd) {
+  return StoreBy(false, position, data, replaced, size, recordEnd);
+}
+
+DosError PosixFile::StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                                 std::size_t size, std::uint64_t recordEnd) {
+  return StoreBy(true, position, data, replaced, size, recordEnd);
 }
 
 DosError PosixFile::AtEnd(bool& atEnd) {

@@ -91,6 +91,19 @@ bool BlankTextField(RecordBytes<N> record, TextField<N, Offset, Room, overlong>)
   return changed;
 }
 
+/// A stretch of a record's bytes.
+struct ByteSpan {
+  std::size_t offset = 0;
+  std::size_t size = 0;
+};
+
+/// The bytes that hold the field's text as it stands: the length byte and
+/// the characters it counts, no more than the field's room.
+template <std::size_t N, std::size_t Offset, std::size_t Room, Overlong overlong>
+ByteSpan TextFieldBytes(RecordView<N> record, TextField<N, Offset, Room, overlong>) {
+  return {Offset, 1 + std::min<std::size_t>(record[Offset], Room)};
+}
+
 /// True when the field's length byte is 0.
 template <std::size_t N, std::size_t Offset, std::size_t Room, Overlong overlong>
 bool TextFieldEmpty(RecordView<N> record, TextField<N, Offset, Room, overlong>) {
@@ -153,6 +166,8 @@ struct FileHeaderRecord {
   bool StoreUploader(std::string_view name) { return StoreTextField(bytes, kUploader, name); }
   /// True when a byte changed.
   bool BlankUploader() { return BlankTextField(bytes, kUploader); }
+  /// The length byte of Uploader and the characters it counts.
+  ByteSpan UploaderBytes() const { return TextFieldBytes(bytes, kUploader); }
 };
 
 // The rewrite scan reads blocks of these records straight into their bytes.

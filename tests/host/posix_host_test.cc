@@ -993,10 +993,13 @@ TEST_F(SplitTransferTest, WriteFailures) {
   EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
-/// Stores text over the bytes that stand there now, as the editors do.
-DosError StoreText(File& file, std::uint64_t position, std::string_view text, std::string_view replaced) {
+/// Stores text over the bytes that stand there now, as the editors do;
+/// the record ends with the text unless recordEnd says otherwise.
+DosError StoreText(File& file, std::uint64_t position, std::string_view text, std::string_view replaced,
+                   std::uint64_t recordEnd = 0) {
   return file.Store(position, reinterpret_cast<const std::uint8_t*>(text.data()),
-                    reinterpret_cast<const std::uint8_t*>(replaced.data()), text.size());
+                    reinterpret_cast<const std::uint8_t*>(replaced.data()), text.size(),
+                    std::max(recordEnd, position + text.size()));
 }
 
 TEST_F(SplitTransferTest, AStoreOfAFileThatCannotBeMappedIsPutBackWhenItFailsPartWay) {
@@ -1034,8 +1037,8 @@ TEST_F(PosixHostTest, AStoreNeverGrowsAFileThatWasCutShort) {
   // and the bytes that went in before the fault are put back.
   ASSERT_EQ(truncate((dir_ / "hdr.dat").c_str(), kPage + 3), 0);
   EXPECT_EQ(StoreText(*file, 2 * kPage - 5, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
-  // A store past the end inside the last page is dropped, one in a later
-  // page faults; neither is an error.
+  // A store past the end inside the last page is taken back, one in a
+  // later page faults; neither is an error.
   EXPECT_EQ(StoreText(*file, kPage + 10, "dropped", "aaaaaaa"), dos_error::kNone);
   EXPECT_EQ(StoreText(*file, 2 * kPage + 10, "gone", "aaaa"), dos_error::kNone);
   EXPECT_EQ(file->Close(), dos_error::kNone);

@@ -2,10 +2,15 @@
 // with a test host above it that plays another node changing the header
 // file between the scan's operations, or a Ctrl-C held at a chosen moment.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -462,6 +467,217 @@ TEST_F(RewriteScanTest, AFileCutAtAPageBoundaryUnderAStoreEndsThereWithoutAnErro
   for (std::size_t record = 0; record < 21; ++record) expected = support::WithUploader(expected, record, kSysop);
   expected.resize(kPage);
   EXPECT_EQ(Header(1), expected);
+}
+
+/// The fresh read of a record that the rule changes, on its own.
+bool IsRecordRead(const OperationRecord& op) {
+  return op.operation == FileOperation::kRead && op.size == kRecord && op.path.ends_with(".hdr");
+}
+
+constexpr std::size_t kUploaderAt = boardgen::header::kUploader.offset;
+
+TEST_F(RewriteScanTest, TheWholeNewNameIsStoredWhateverTheRecordReadHeld) {
+  // Record 0's uploader is empty, and the byte behind it where "Lou
+  // Draper" ends holds "r" already. Just after the fresh read another
+  // node writes the record whole, with a name whose last letter differs.
+  WriteBoard(board_, Empty(1));
+  Poke(board_.HeaderFile(1), kUploaderAt + 10, {'r'});
+  const Bytes otherNode = support::WithUploader(Header(1), 0, "Rex Sandox");
+  const Outcome outcome =
+      Observe(Program::kOwnertag, {"/U:Lou_Draper", "/A:1"}, [&](FaultHost& host, const std::string& header) {
+        host.AfterOperation([&otherNode, header](const OperationRecord& op) {
+          if (IsRecordRead(op)) boardgen::WriteFile(header, otherNode);
+        });
+      });
+  ASSERT_EQ(outcome.exitCode, 0);
+  // Not "Lou Drapex": the other node's record with the tool's whole name.
+  EXPECT_EQ(Header(1), support::WithUploader(otherNode, 0, "Lou Draper"));
+  for (const OperationRecord& op : outcome.operations) {
+    if (op.operation == FileOperation::kWrite) {
+      EXPECT_EQ(op.data, "\x0A" "Lou Draper");
+    }
+  }
+}
+
+/// The system's own transfers, with a mapping that the test chooses: none
+/// (the system refuses it), or one of another descriptor, whose pages can
+/// fault inside the file's length as on a device that fails; and writes
+/// at an offset that fail with an errno value.
+class MappingCalls : public host::SystemCalls {
+ public:
+  std::ptrdiff_t Read(int fd, void* data, std::size_t size) override { return ::read(fd, data, size); }
+  std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override { return ::write(fd, data, size); }
+  std::ptrdiff_t ReadAt(int fd, void* data, std::size_t size, std::int64_t offset) override {
+    return ::pread(fd, data, size, static_cast<off_t>(offset));
+  }
+  std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
+    ++writesAt;
+    if (failWrites != 0) {
+      errno = failWrites;
+      return -1;
+    }
+    return ::pwrite(fd, data, size, static_cast<off_t>(offset));
+  }
+  std::uint8_t* Map(int fd, std::size_t size, std::int64_t offset) override {
+    ++maps;
+    if (refuse) return nullptr;
+    return SystemCalls::Map(mapInstead >= 0 ? mapInstead : fd, size, offset);
+  }
+
+  bool refuse = false;
+  int mapInstead = -1;
+  int failWrites = 0;
+  int maps = 0;
+  int writesAt = 0;
+};
+
+/// What the scan asked of the file, without the bytes it stored.
+std::vector<std::string> Steps(const std::vector<OperationRecord>& operations) {
+  std::vector<std::string> steps;
+  for (const OperationRecord& op : operations) {
+    steps.push_back(std::string(OperationName(op.operation)) + " " + op.path + " @" + std::to_string(op.position) +
+                    " " + std::to_string(op.size));
+  }
+  return steps;
+}
+
+TEST_F(RewriteScanTest, AFileThatCannotBeMappedIsStillARegularFile) {
+  // Two full blocks and a short one: after the first store, a full block
+  // of a file that may have no length would need an end test of its own.
+  WriteBoard(board_, Empty(700));
+  const Bytes original = Header(1);
+  const Outcome mapped = RunInProcess(Program::kOwnertag, board_, {"/A:1"}, nullptr);
+  ASSERT_EQ(mapped.exitCode, 0);
+  boardgen::WriteFile(board_.HeaderFile(1), original);
+  MappingCalls calls;
+  calls.refuse = true;
+  const Outcome written = RunInProcess(Program::kOwnertag, board_, {"/A:1"}, nullptr, calls);
+  ASSERT_EQ(written.exitCode, 0);
+  EXPECT_EQ(Header(1), AllFilled(original, kSysop));
+  EXPECT_EQ(Steps(written.operations), Steps(mapped.operations));
+  // Refused once, then written with pwrite.
+  EXPECT_EQ(calls.maps, 1);
+  EXPECT_EQ(calls.writesAt, 700);
+}
+
+struct CutCase {
+  std::string name;
+  bool refuseMapping;
+  std::size_t cutAt;  ///< the new length, in bytes from record 1's start
+};
+
+TEST_F(RewriteScanTest, ARecordCutShortOrRemovedBeforeItsStoreGetsNothing) {
+  const CutCase cases[] = {
+      // Inside the new name, after its length byte and "Lou Drap".
+      {"mapped, inside the name", false, kUploaderAt + 9},
+      {"mapped, behind the name", false, 100},
+      {"mapped, removed", false, 0},
+      {"written, inside the name", true, kUploaderAt + 9},
+      {"written, behind the name", true, 100},
+      {"written, removed", true, 0},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const support::Board board;
+    WriteBoard(board, Empty(3));
+    const Bytes original = support::ReadFileBytes(board.HeaderFile(1));
+    MappingCalls calls;
+    calls.refuse = c.refuseMapping;
+    const Outcome outcome = RunInProcess(
+        Program::kOwnertag, board, {"/U:Lou_Draper", "/A:1"},
+        [&](FaultHost& host, const std::string& header) {
+          host.BeforeOperation([header, &c](const OperationRecord& op) {
+            // Another process cuts the file between record 1's fresh read
+            // and its store.
+            if (op.operation == FileOperation::kWrite && op.position / kRecord == 1) {
+              ASSERT_EQ(truncate(header.c_str(), static_cast<off_t>(kRecord + c.cutAt)), 0);
+            }
+          });
+        },
+        calls);
+    EXPECT_EQ(outcome.exitCode, 0);
+    const Bytes filled = support::WithUploader(original, 0, "Lou Draper");
+    EXPECT_EQ(support::ReadFileBytes(board.HeaderFile(1)),
+              Bytes(filled.begin(), filled.begin() + static_cast<long>(kRecord + c.cutAt)));
+  }
+}
+
+/// True when the directory lies on a tmpfs, which keeps the bytes of a
+/// file's last page past its end for a later truncate that lengthens it.
+bool OnTmpfs(const std::string& directory) {
+  struct statfs status;
+  return statfs(directory.c_str(), &status) == 0 && status.f_type == TMPFS_MAGIC;
+}
+
+TEST(RewriteScanOnTmpfs, AStorePastTheEndInsideTheLastPageIsZeroedAgain) {
+  if (!OnTmpfs("/dev/shm")) GTEST_SKIP() << "no tmpfs at /dev/shm";
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::optional<std::string> saved = tmpdir != nullptr ? std::optional<std::string>(tmpdir) : std::nullopt;
+  setenv("TMPDIR", "/dev/shm", 1);
+  const support::Board board;
+  if (saved) {
+    setenv("TMPDIR", saved->c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  ASSERT_TRUE(board.HeaderFile(1).starts_with("/dev/shm/"));
+  WriteBoard(board, Empty(3));
+  const Bytes original = support::ReadFileBytes(board.HeaderFile(1));
+  // Cut after record 1's length byte and "Lou Drap": "er" lands past the
+  // end, inside the page that holds it.
+  const std::size_t cut = kRecord + kUploaderAt + 9;
+  const Outcome outcome = RunInProcess(Program::kOwnertag, board, {"/U:Lou_Draper", "/A:1"},
+                                       [cut](FaultHost& host, const std::string& header) {
+                                         host.BeforeOperation([header, cut](const OperationRecord& op) {
+                                           if (op.operation == FileOperation::kWrite && op.position / kRecord == 1) {
+                                             ASSERT_EQ(truncate(header.c_str(), static_cast<off_t>(cut)), 0);
+                                           }
+                                         });
+                                       });
+  EXPECT_EQ(outcome.exitCode, 0);
+  ASSERT_EQ(truncate(board.HeaderFile(1).c_str(), static_cast<off_t>(original.size())), 0);
+  Bytes expected = support::WithUploader(original, 0, "Lou Draper");
+  std::fill(expected.begin() + static_cast<long>(cut), expected.end(), 0);
+  EXPECT_EQ(support::ReadFileBytes(board.HeaderFile(1)), expected);
+}
+
+struct RetryCase {
+  std::string name;
+  int writeError;  ///< of the plain write that tries again
+  int exitCode;
+  bool filled;
+};
+
+TEST_F(RewriteScanTest, AStoreThatFaultsInItsMappingIsTriedOnceMoreWithAPlainWrite) {
+  // Every page of the mapping faults inside the file's length: it maps an
+  // empty file in place of the header file, as a hole of a sparse file on
+  // a full disk faults.
+  const RetryCase cases[] = {
+      {"the write goes through", 0, 0, true},
+      {"no space left", ENOSPC, 101, false},
+      {"a device error", EIO, 160, false},
+  };
+  for (const RetryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const support::Board board;
+    WriteBoard(board, Empty(2));
+    const Bytes original = support::ReadFileBytes(board.HeaderFile(1));
+    const std::string emptyPath = board.WorkDir() + "/empty.dat";
+    boardgen::WriteFile(emptyPath, Bytes{});
+    const int empty = open(emptyPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(empty, 0);
+    MappingCalls calls;
+    calls.mapInstead = empty;
+    calls.failWrites = c.writeError;
+    const Outcome outcome = RunInProcess(Program::kOwnertag, board, {"/A:1"}, nullptr, calls);
+    close(empty);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    if (c.exitCode != 0) {
+      EXPECT_TRUE(support::MaskPlace(outcome.console).ends_with(RuntimeError(c.exitCode))) << outcome.console;
+    }
+    EXPECT_EQ(support::ReadFileBytes(board.HeaderFile(1)), c.filled ? AllFilled(original, kSysop) : original);
+    EXPECT_EQ(support::ReadFileBytes(emptyPath), Bytes{});
+  }
 }
 
 }  // namespace

@@ -28,11 +28,10 @@ void MappedWindow::Drop() {
 }
 
 bool MappedWindow::Store(HANDLE file, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                         std::size_t size, DosError& error) {
+                         std::size_t size, std::uint64_t recordEnd, DosError& error) {
   error = dos_error::kNone;
-  const std::uint64_t end = position + size;
   // Another node may have made the file longer since the view was mapped.
-  if (file != file_ || view_ == nullptr || position < start_ || end > start_ + length_) {
+  if (file != file_ || view_ == nullptr || position < start_ || recordEnd > start_ + length_) {
     Drop();
     // A section as long as the file is now (an empty file has none), and
     // a view of it from the position on.
@@ -44,10 +43,10 @@ bool MappedWindow::Store(HANDLE file, std::uint64_t position, const std::uint8_t
     }
     LARGE_INTEGER fileLength{};
     if (view_ == nullptr) {
-      // When the file ends before the position, all of the store is
-      // dropped; otherwise the file has no view.
+      // When the file ends before the record does, the record gets
+      // nothing; otherwise the file has no view.
       const bool past = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &fileLength) &&
-                        static_cast<std::uint64_t>(fileLength.QuadPart) <= position;
+                        static_cast<std::uint64_t>(fileLength.QuadPart) < recordEnd;
       Drop();
       return past;
     }
@@ -63,16 +62,15 @@ bool MappedWindow::Store(HANDLE file, std::uint64_t position, const std::uint8_t
     start_ = start;
     length_ = std::min<std::uint64_t>(static_cast<std::uint64_t>(fileLength.QuadPart) - start, region.RegionSize);
   }
-  if (position >= start_ + length_) return true;
-  const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(end, start_ + length_) - position);
+  if (recordEnd > start_ + length_) return true;
   std::uint8_t* const target = view_ + (position - start_);
-  const std::size_t copied = GuardedCopy(target, data, kept);
-  if (copied == kept) return true;
+  const std::size_t copied = GuardedCopy(target, data, size);
+  if (copied == size) return true;
   // A page of the store faulted: no record is left half written.
   GuardedCopy(target, replaced, copied);
   LARGE_INTEGER fileLength{};
-  const bool gone = GetFileSizeEx(file, &fileLength) &&
-                    position + copied >= static_cast<std::uint64_t>(fileLength.QuadPart);
+  const bool gone =
+      GetFileSizeEx(file, &fileLength) && static_cast<std::uint64_t>(fileLength.QuadPart) < recordEnd;
   if (!gone) error = dos_error::kDeviceFault;
   return true;
 }

@@ -21,13 +21,14 @@ class MappedWindow {
   ~MappedWindow() { Drop(); }
 
   /// Stores size bytes at a byte position of file, which must be open for
-  /// writing; what would land past the file's length is dropped. False
-  /// when the file has no view (a device): then nothing was stored. A
-  /// device fault during the store puts back the replaced bytes that went
-  /// in and sets error to 162, unless the file ends where it struck (the
-  /// record is gone, which is no error).
+  /// writing, when the file holds the whole record that they belong to
+  /// (up to recordEnd); a record cut short or removed gets nothing. False
+  /// when the file has no view (a device, or a file the system will not
+  /// map): then nothing was stored. A device fault during the store puts
+  /// back the replaced bytes that went in and sets error to 162, unless
+  /// the file no longer holds the record (which is no error).
   bool Store(HANDLE file, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-             std::size_t size, DosError& error);
+             std::size_t size, std::uint64_t recordEnd, DosError& error);
 
   /// Unmaps the view, as before the file is closed.
   void Drop();

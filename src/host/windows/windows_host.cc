@@ -100,8 +100,10 @@ class WindowsFile : public File {
   DosError Seek(std::uint64_t position) override;
   DosError Read(std::uint8_t* data, std::size_t size, std::size_t& done) override;
   DosError Write(const std::uint8_t* data, std::size_t size) override;
-  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                 std::size_t size) override;
+  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced, std::size_t size,
+                 std::uint64_t recordEnd) override;
+  DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                        std::size_t size, std::uint64_t recordEnd) override;
   DosError AtEnd(bool& atEnd) override;
   DosError ReadLine(std::size_t maxLength, TextLine& line) override;
   DosError WriteLine(std::string_view text) override;
@@ -121,6 +123,11 @@ class WindowsFile : public File {
   /// its end, found by the write itself, so no line that another node
   /// appends after ToEndWhenAppending is overwritten.
   std::uint64_t WritePosition() const { return appending_ ? kAtTheEnd : position_; }
+
+  /// Stores with WriteFile; a disk file only while it holds the whole
+  /// record, as its length tells just before.
+  DosError StoreWritten(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                        std::size_t size, std::uint64_t recordEnd);
 
   SystemCalls& calls_;
   HANDLE handle_;
@@ -160,12 +167,14 @@ DosError WindowsFile::Write(const std::uint8_t* data, std::size_t size) {
   return dos_error::kNone;
 }
 
-DosError WindowsFile::Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                            std::size_t size) {
-  if (!IsOpen()) return dos_error::kFileNotOpen;
-  DropReadAhead();
-  DosError stored = dos_error::kNone;
-  if (window_.Store(handle_, position, data, replaced, size, stored)) return stored;
+DosError WindowsFile::StoreWritten(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                                   std::size_t size, std::uint64_t recordEnd) {
+  if (GetFileType(handle_) == FILE_TYPE_DISK) {
+    // Without a view only this test keeps the write inside the file.
+    std::uint64_t length = 0;
+    if (const DosError error = FileLength(handle_, length)) return error;
+    if (length < recordEnd) return dos_error::kNone;
+  }
   std::size_t written = 0;
   const DosError error = WriteAt(calls_, handle_, position, data, size, written);
   if (error == dos_error::kNone) return error;
@@ -173,6 +182,22 @@ DosError WindowsFile::Store(std::uint64_t position, const std::uint8_t* data, co
   std::size_t restored = 0;
   if (written > 0) WriteAt(calls_, handle_, position, replaced, written, restored);
   return error;
+}
+
+DosError WindowsFile::Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                            std::size_t size, std::uint64_t recordEnd) {
+  if (!IsOpen()) return dos_error::kFileNotOpen;
+  DropReadAhead();
+  DosError stored = dos_error::kNone;
+  if (window_.Store(handle_, position, data, replaced, size, recordEnd, stored)) return stored;
+  return StoreWritten(position, data, replaced, size, recordEnd);
+}
+
+DosError WindowsFile::StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                                   std::size_t size, std::uint64_t recordEnd) {
+  if (!IsOpen()) return dos_error::kFileNotOpen;
+  DropReadAhead();
+  return StoreWritten(position, data, replaced, size, recordEnd);
 }
 
 DosError WindowsFile::AtEnd(bool& atEnd) {

@@ -33,11 +33,14 @@ class MappedWindowTest : public testing::Test {
     ASSERT_EQ(OpenFile(path_, OpenMode::kReadWrite, theirs_), 0);
   }
 
+  /// Stores bytes that are a record of their own.
   bool Store(std::uint64_t position, const std::string& bytes) {
     const std::string replaced(bytes.size(), '?');
     DosError error = -1;
-    const bool stored = window_.Store(ours_, position, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                      reinterpret_cast<const std::uint8_t*>(replaced.data()), bytes.size(), error);
+    const bool stored =
+        window_.Store(ours_, position, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                      reinterpret_cast<const std::uint8_t*>(replaced.data()), bytes.size(), position + bytes.size(),
+                      error);
     EXPECT_EQ(error, dos_error::kNone);
     return stored;
   }
@@ -95,7 +98,7 @@ class MappedWindowTest : public testing::Test {
   MappedWindow window_;
 };
 
-TEST_F(MappedWindowTest, StoresWhatLiesInsideTheFile) {
+TEST_F(MappedWindowTest, StoresOnlyARecordThatTheFileHoldsWhole) {
   Open("0123456789");
   const struct {
     std::uint64_t position;
@@ -104,11 +107,12 @@ TEST_F(MappedWindowTest, StoresWhatLiesInsideTheFile) {
   } cases[] = {
       {2, "ab", "01ab456789"},
       {0, "", "01ab456789"},
-      // Past the end: dropped, the file never longer.
-      {8, "XYZ", "01ab4567XY"},
-      {10, "Z", "01ab4567XY"},
-      {70000, "Z", "01ab4567XY"},
-      {9, "!", "01ab4567X!"},
+      // Cut short by the end, or past it: the record gets nothing, and the
+      // file is never longer.
+      {8, "XYZ", "01ab456789"},
+      {10, "Z", "01ab456789"},
+      {70000, "Z", "01ab456789"},
+      {9, "!", "01ab45678!"},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(Store(c.position, c.bytes)) << c.position;
@@ -123,8 +127,10 @@ TEST_F(MappedWindowTest, NoOtherNodeCutsTheFileWhileTheViewIsMapped) {
   EXPECT_EQ(Contents(), "R123456789");
   window_.Drop();
   ASSERT_TRUE(Cut(4));
-  // The store after the cut drops what lay in the part cut off.
+  // A record that the cut made shorter gets nothing.
   EXPECT_TRUE(Store(2, "abcd"));
+  EXPECT_EQ(Contents(), "R123");
+  EXPECT_TRUE(Store(2, "ab"));
   EXPECT_EQ(Contents(), "R1ab");
 }
 
@@ -143,7 +149,8 @@ TEST_F(MappedWindowTest, AStoreIntoPagesThatLostTheirFileIsTakenBack) {
   for (const std::uint64_t position : {std::uint64_t{3 * kPage - 2}, std::uint64_t{150'000}}) {
     DosError error = -1;
     EXPECT_TRUE(window_.Store(ours_, position, reinterpret_cast<const std::uint8_t*>(record.data()),
-                              reinterpret_cast<const std::uint8_t*>(replaced.data()), record.size(), error));
+                              reinterpret_cast<const std::uint8_t*>(replaced.data()), record.size(),
+                              position + record.size(), error));
     EXPECT_EQ(error, dos_error::kNone) << position;
   }
   window_.Drop();
@@ -165,9 +172,9 @@ TEST_F(MappedWindowTest, FarIntoALargeFile) {
   std::string bytes(200'000, '.');
   Open(bytes);
   EXPECT_TRUE(Store(150'000, "far"));
-  EXPECT_TRUE(Store(199'999, "ab"));
+  EXPECT_TRUE(Store(199'998, "ab"));
   bytes.replace(150'000, 3, "far");
-  bytes.back() = 'a';
+  bytes.replace(199'998, 2, "ab");
   EXPECT_EQ(Contents(), bytes);
 }
 
@@ -183,7 +190,7 @@ TEST(MappedWindow, ADeviceHasNoView) {
   MappedWindow window;
   const std::uint8_t byte = 'x';
   DosError error = -1;
-  EXPECT_FALSE(window.Store(device, 0, &byte, &byte, 1, error));
+  EXPECT_FALSE(window.Store(device, 0, &byte, &byte, 1, 1, error));
   CloseHandle(device);
 }
 

@@ -167,9 +167,13 @@ TEST_F(WindowsFileSystemTest, StoresNeverGrowTheFile) {
   ASSERT_EQ(files_->OpenReadWrite("FDB1.HDR", file), 0);
   const std::uint8_t changed[] = {'X', 'Y'};
   const std::uint8_t before[] = {'b', 'c'};
-  EXPECT_EQ(file->Store(1, changed, before, 2), 0);
-  EXPECT_EQ(file->Store(3, changed, before, 2), 0);
-  EXPECT_EQ(file->Store(9, changed, before, 2), 0);
+  EXPECT_EQ(file->Store(1, changed, before, 2, 3), 0);
+  // A record that the file does not hold whole gets nothing.
+  EXPECT_EQ(file->Store(2, changed, before, 2, 5), 0);
+  EXPECT_EQ(file->Store(9, changed, before, 2, 11), 0);
+  // Nor by a plain write.
+  EXPECT_EQ(file->StoreByWrite(3, changed, before, 1, 5), 0);
+  EXPECT_EQ(file->StoreByWrite(3, changed, before, 1, 4), 0);
   file.reset();
   EXPECT_EQ(Contents("FDB1.HDR"), "aXYX");
 }
