@@ -105,14 +105,15 @@ class MemoryFile : public host::File {
     Put(reinterpret_cast<const char*>(data), size);
     return dos_error::kNone;
   }
-  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t*, std::size_t size) override {
+  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t*, std::size_t size,
+                 std::uint64_t recordEnd) override {
     if (node_ == nullptr) return dos_error::kFileNotOpen;
     if (mode_ == Mode::kRead) return dos_error::kGeneralFailure;
     readAhead_.Drop();
+    // A record that the file no longer holds whole takes nothing.
     std::string& bytes = node_->bytes;
-    if (position >= bytes.size()) return dos_error::kNone;
-    const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(size, bytes.size() - position));
-    std::memcpy(bytes.data() + position, data, kept);
+    if (recordEnd > bytes.size()) return dos_error::kNone;
+    std::memcpy(bytes.data() + position, data, size);
     return dos_error::kNone;
   }
   DosError AtEnd(bool& atEnd) override {
