@@ -178,15 +178,21 @@ class RewriteScan {
 
 /// FILES.RA as the walk takes it, record after record: Eof and Read with
 /// the outcomes of the file's own, but served from blocks read ahead, so
-/// that an area costs no read and no length test of its own. A record
-/// that no block holds whole is left to the file itself, so the end, a
-/// record cut short and a failed read meet the outcomes they meet without
+/// that a run of vacant slots costs one read and no length test of its own.
+/// A record in use is handed out as the last of its block: its area is
+/// processed before the next record is asked for, and other nodes may
+/// change FILES.RA meanwhile, so the records after it are read afresh. A
+/// record that no block holds whole is left to the file itself, so the end,
+/// a record cut short and a failed read meet the outcomes they meet without
 /// blocks.
 class AreaRecordsAhead {
  public:
   AreaRecordsAhead(host::Runtime& runtime, host::RecordFile& file) : runtime_(runtime), file_(file) {}
 
   bool Eof() {
+    // A whole record read at the position shows that the file goes on; a
+    // file with no length is asked.
+    if (!Holds(next_) && blockFirst_ != next_ && file_.HasLength()) Fetch(next_);
     if (Holds(next_)) return false;
     file_.Seek(next_, OnFailure::kStop);
     return file_.Eof(OnFailure::kStop);
@@ -202,10 +208,15 @@ class AreaRecordsAhead {
       file_.Read(record.bytes, OnFailure::kStop);
     }
     ++next_;
+    if (record.HoldsArea()) Forget();
   }
 
  private:
   static constexpr std::uint32_t kBlockRecords = 65536 / radata::FileAreaRecord::kSize;
+  /// The block read after an area in use: boards hold their areas mostly
+  /// side by side, so a few records, not a full block.
+  static constexpr std::uint32_t kAfterAreaRecords = 8;
+  static constexpr std::uint32_t kNoBlock = UINT32_MAX;
 
   bool Holds(std::uint32_t index) const { return index >= blockFirst_ && index - blockFirst_ < whole_; }
 
@@ -214,20 +225,30 @@ class AreaRecordsAhead {
     block_.resize(kBlockRecords);
     file_.Seek(index, OnFailure::kStop);
     const std::size_t got = file_.ReadBlock(
-        std::span(reinterpret_cast<std::uint8_t*>(block_.data()), block_.size() * radata::FileAreaRecord::kSize),
+        std::span(reinterpret_cast<std::uint8_t*>(block_.data()), fetchRecords_ * radata::FileAreaRecord::kSize),
         OnFailure::kTolerate);
     const bool failed = runtime_.IoResult() != host::dos_error::kNone;
     blockFirst_ = index;
     whole_ = failed ? 0 : static_cast<std::uint32_t>(got / radata::FileAreaRecord::kSize);
+    fetchRecords_ = kBlockRecords;
+  }
+
+  /// Drops what was read ahead.
+  void Forget() {
+    blockFirst_ = kNoBlock;
+    whole_ = 0;
+    fetchRecords_ = kAfterAreaRecords;
   }
 
   host::Runtime& runtime_;
   host::RecordFile& file_;
   std::vector<radata::FileAreaRecord> block_;
   /// The first record of the block; none before the first read.
-  std::uint32_t blockFirst_ = UINT32_MAX;
+  std::uint32_t blockFirst_ = kNoBlock;
   /// The whole records the block holds.
   std::uint32_t whole_ = 0;
+  /// How many records the next block read asks for.
+  std::size_t fetchRecords_ = kBlockRecords;
   std::uint32_t next_ = 0;
 };
 
@@ -251,12 +272,12 @@ void WalkAllAreas(EditorRun& run, const AreaEditor& editor) {
   host::RecordFile files(run.runtime);
   files.Open(run.Paths.FilesPath, radata::FileAreaRecord::kSize, OnFailure::kStop);
   AreaRecordsAhead records(run.runtime, files);
-  std::uint16_t area = 1;
-  while (!records.Eof()) {
+  // Record k is area k + 1: the walk ends after the last area number, also
+  // in a FILES.RA that another process keeps appending to.
+  for (std::uint32_t area = 1; area <= radata::kLastAreaNumber && !records.Eof(); ++area) {
     run.runtime.console().NoticeBreak();
     records.Read(run.AreaRecord);
-    if (run.AreaRecord.HoldsArea()) ProcessArea(run, editor, area);
-    ++area;
+    if (run.AreaRecord.HoldsArea()) ProcessArea(run, editor, static_cast<std::uint16_t>(area));
   }
   files.Close(OnFailure::kStop);
 }
