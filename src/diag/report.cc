@@ -101,7 +101,7 @@ void ListAreaFiles(DiagRun& run, std::string_view areaNumberText) {
   const Text<> headerPath = radata::bbsdiag::HeaderFilePath(run.context.ConfigRecord, areaNumberText);
   if (radata::FileExists(run.runtime, headerPath)) {
     run.HeaderFile.Open(headerPath, radata::FileHeaderRecord::kSize, OnFailure::kStop);
-    std::uint32_t recordIndex = 0;
+    std::uint64_t recordIndex = 0;
     std::uint16_t listed = 0;
     bool atEnd = false;
     do {

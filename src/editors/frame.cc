@@ -51,21 +51,21 @@ class RewriteScan {
   }
 
   void Run() {
-    std::uint32_t index = 0;
+    std::uint64_t index = 0;
     bool atEnd = false;
     do {
       // The records of the block before its last whole one need no block
       // read and no end test: only the rule, and a record that it changes
       // read again on its own.
-      const std::uint32_t inner = InnerEnd(index);
+      const std::uint64_t inner = InnerEnd(index);
       while (index < inner && !atEnd) {
         if (ReadFailed_) {
           run_.runtime.console().NoticeBreak();
           ++index;
           continue;
         }
-        index += static_cast<std::uint32_t>(
-            editor_.firstChanged(std::span(&BlockRecord(index), inner - index), run_.runtime.console()));
+        index += editor_.firstChanged(std::span(&BlockRecord(index), static_cast<std::size_t>(inner - index)),
+                                      run_.runtime.console());
         if (index == inner) break;
         if (!ReadAndApply(index)) atEnd = file_.Eof(OnFailure::kStop);
         ++index;
@@ -100,7 +100,7 @@ class RewriteScan {
   }
 
  private:
-  static std::uint64_t ByteOf(std::uint32_t index) { return std::uint64_t{index} * radata::FileHeaderRecord::kSize; }
+  static std::uint64_t ByteOf(std::uint64_t index) { return index * radata::FileHeaderRecord::kSize; }
 
   /// Reads the block that starts at record index; false when it failed,
   /// or when a full block of a file that may have no length (a device)
@@ -108,7 +108,7 @@ class RewriteScan {
   /// one, each with its own end test. A regular file's blocks need no
   /// test: a file cut meanwhile shows in the read of a record to change,
   /// as it would a moment later.
-  bool ReadBlock(std::uint32_t index) {
+  bool ReadBlock(std::uint64_t index) {
     file_.Seek(index, OnFailure::kTolerate);
     const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(run_.HeaderBlock.data()), kBlockSize);
     const std::size_t got = file_.ReadBlock(bytes, OnFailure::kTolerate);
@@ -125,26 +125,28 @@ class RewriteScan {
   }
 
   /// True when the block holds a byte of record index.
-  bool Covers(std::uint32_t index) const {
+  bool Covers(std::uint64_t index) const {
     return index >= blockFirst_ && ByteOf(index - blockFirst_) < blockBytes_;
   }
   /// True when the block holds all of record index.
-  bool Whole(std::uint32_t index) const {
+  bool Whole(std::uint64_t index) const {
     return index >= blockFirst_ && ByteOf(index - blockFirst_ + 1) <= blockBytes_;
   }
   /// The block's last whole record, when index lies in the block before
   /// it; else index.
-  std::uint32_t InnerEnd(std::uint32_t index) const {
-    const auto whole = static_cast<std::uint32_t>(blockBytes_ / radata::FileHeaderRecord::kSize);
+  std::uint64_t InnerEnd(std::uint64_t index) const {
+    const std::uint64_t whole = blockBytes_ / radata::FileHeaderRecord::kSize;
     if (index < singleUntil_ || index < blockFirst_ || whole == 0) return index;
     return std::max(index, blockFirst_ + whole - 1);
   }
-  radata::FileHeaderRecord& BlockRecord(std::uint32_t index) { return run_.HeaderBlock[index - blockFirst_]; }
+  radata::FileHeaderRecord& BlockRecord(std::uint64_t index) {
+    return run_.HeaderBlock[static_cast<std::size_t>(index - blockFirst_)];
+  }
 
   /// One record as the scan takes it on its own: position and read
   /// (tolerant), the rule, and the changed bytes written back
   /// (stop-on-failure). False when the read failed.
-  bool ReadAndApply(std::uint32_t index) {
+  bool ReadAndApply(std::uint64_t index) {
     file_.Seek(index, OnFailure::kTolerate);
     if (!radata::ReadSucceeded(run_.runtime, file_, run_.HeaderRecord.bytes)) {
       ReadFailed_ = true;
@@ -167,11 +169,11 @@ class RewriteScan {
   host::RecordFile& file_;
   /// Once set, stays set for the rest of the file: no later record is changed.
   bool ReadFailed_ = false;
-  std::uint32_t blockFirst_ = 0;
+  std::uint64_t blockFirst_ = 0;
   std::size_t blockBytes_ = 0;
   bool blockFull_ = false;
   /// Records before this one, after a block that failed, are read one by one.
-  std::uint32_t singleUntil_ = 0;
+  std::uint64_t singleUntil_ = 0;
   /// The file's position after the scan's last read, when known.
   std::uint64_t position_ = kUnknown;
 };

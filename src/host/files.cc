@@ -20,9 +20,9 @@ void RecordFile::Open(std::string_view path, std::size_t recordSize, OnFailure o
   runtime_.Check(runtime_.files().OpenReadWrite(path, file_), onFailure, where);
 }
 
-void RecordFile::Seek(std::uint32_t index, OnFailure onFailure, std::source_location where) {
+void RecordFile::Seek(std::uint64_t index, OnFailure onFailure, std::source_location where) {
   DosError error = dos_error::kFileNotOpen;
-  if (IsOpen()) error = file_->Seek(std::uint64_t{index} * recordSize_);
+  if (IsOpen()) error = file_->Seek(index * recordSize_);
   runtime_.Check(error, onFailure, where);
 }
 
@@ -44,7 +44,7 @@ std::size_t RecordFile::ReadBlock(std::span<std::uint8_t> block, OnFailure onFai
   return error == dos_error::kNone ? done : 0;
 }
 
-void RecordFile::StoreChanged(std::uint32_t index, std::span<const std::uint8_t> read,
+void RecordFile::StoreChanged(std::uint64_t index, std::span<const std::uint8_t> read,
                               std::span<const std::uint8_t> now, OnFailure onFailure, std::source_location where) {
   const auto first = std::mismatch(read.begin(), read.end(), now.begin(), now.end()).first;
   if (first == read.end()) return;
@@ -53,7 +53,7 @@ void RecordFile::StoreChanged(std::uint32_t index, std::span<const std::uint8_t>
   while (to > from && read[to - 1] == now[to - 1]) --to;
   DosError error = dos_error::kFileNotOpen;
   if (IsOpen()) {
-    error = file_->Store(std::uint64_t{index} * recordSize_ + from, now.data() + from, read.data() + from,
+    error = file_->Store(index * recordSize_ + from, now.data() + from, read.data() + from,
                          to - from);
   }
   runtime_.Check(error, onFailure, where);

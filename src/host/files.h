@@ -28,8 +28,9 @@ class RecordFile {
   /// Opens an existing file of recordSize-byte records for reading and writing.
   void Open(std::string_view path, std::size_t recordSize, OnFailure onFailure,
             std::source_location where = std::source_location::current());
-  /// Positions at record index.
-  void Seek(std::uint32_t index, OnFailure onFailure,
+  /// Positions at record index; 64 bits, so that no index of a file that
+  /// the system allows wraps.
+  void Seek(std::uint64_t index, OnFailure onFailure,
             std::source_location where = std::source_location::current());
   /// Reads one whole record at the position; fewer bytes fail with 100.
   void Read(std::span<std::uint8_t> record, OnFailure onFailure,
@@ -44,7 +45,7 @@ class RecordFile {
   /// record's other bytes are in the file already. Leaves the position
   /// alone and never makes the file longer (a record that is gone takes
   /// nothing).
-  void StoreChanged(std::uint32_t index, std::span<const std::uint8_t> read, std::span<const std::uint8_t> now,
+  void StoreChanged(std::uint64_t index, std::span<const std::uint8_t> read, std::span<const std::uint8_t> now,
                     OnFailure onFailure, std::source_location where = std::source_location::current());
   /// True when the position is at or past the file's length. A failed test
   /// under the tolerant rule answers true, so no loop runs on.

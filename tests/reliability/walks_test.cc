@@ -315,5 +315,50 @@ INSTANTIATE_TEST_SUITE_P(
                       LongCase{"BbsdiagGrowing", Program::kBbsdiag, {}, true}),
     [](const auto& info) { return info.param.name; });
 
+// --- a header file of more than 2^32 records ---------------------------------------
+
+TEST(HeaderWalk, AHeaderFileOfMoreThan2To32RecordsIsWalkedToItsEnd) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "2^32 records take minutes in the sanitizer build";
+#endif
+  // A hole of 2^32 + 1 empty records, then one whose uploader tag_wipe
+  // empties: 833 GB that only the double holds. The hole's zeros are
+  // made once: a read ahead into the buffer that the last one filled with
+  // them finds them there, as the rule changes no empty record (were one
+  // changed, its store would show).
+  constexpr std::uint64_t kRecords = (std::uint64_t{1} << 32) + 2;
+  constexpr std::uint64_t kLast = (kRecords - 1) * kHeaderRecord;
+  const Bytes last = boardgen::FileHeaderRecord({"LAST.ZIP", 1, "Ann"});
+  support::Board board;
+  board.WriteBoard(BoardConfig(), {{.name = "First", .path = "D:\\FILES\\", .entries = {}}});
+  std::vector<std::pair<std::uint64_t, std::string>> stores;
+  std::uint64_t furthest = 0;
+  InProcess run(board);
+  FilesWithOne files(run.real, "fdb1.hdr", [&]() -> std::unique_ptr<host::File> {
+    auto file = std::make_unique<MadeFile>(
+        [&, zeroed = static_cast<std::uint8_t*>(nullptr)](std::uint64_t position, std::uint8_t* data,
+                                                            std::size_t size) mutable {
+          // A walk that starts again never ends.
+          if (position + (std::uint64_t{1} << 32) < furthest) throw std::runtime_error("the walk started again");
+          furthest = std::max(furthest, position);
+          if (data != zeroed || size < kHeaderRecord * 2) std::memset(data, 0, size);
+          zeroed = size < kHeaderRecord * 2 ? nullptr : data;
+          if (position + size > kLast) {
+            const std::uint64_t from = std::max(position, kLast);
+            std::memcpy(data + (from - position), last.data() + (from - kLast), position + size - from);
+            zeroed = nullptr;
+          }
+        },
+        [](std::uint64_t) { return kRecords * kHeaderRecord; });
+    file->stores = &stores;
+    return file;
+  });
+  run.process.parameters = {"/A:1"};
+  EXPECT_EQ(run.Run(Program::kTagWipe, files), 0);
+  ASSERT_EQ(stores.size(), 1u);
+  EXPECT_EQ(stores[0].first, kLast + boardgen::header::kUploader.offset);
+  EXPECT_EQ(stores[0].second, std::string(1, '\0'));
+}
+
 }  // namespace
 }  // namespace reliability
