@@ -73,7 +73,9 @@ void StartReport(DiagRun& run) {
   WriteReportLine(run, " ");
 }
 
-/// One pass over FILES.RA, every record by its position.
+/// One pass over FILES.RA, every record by its position, up to the last
+/// area number: a FILES.RA that another process keeps appending to ends
+/// there too.
 void WalkFileAreas(DiagRun& run) {
   std::uint16_t areaNumber = 0;
   do {
@@ -81,9 +83,7 @@ void WalkFileAreas(DiagRun& run) {
     run.runtime.console().NoticeBreak();
     const std::string areaNumberText = radata::AreaNumberText(areaNumber);
     // Each pass seeks its own record, so a record that failed to read
-    // does not shift the ones after it. Past area 65535 the number wraps
-    // to 0, whose record lies far beyond the end: that read fails and the
-    // walk ends.
+    // does not shift the ones after it.
     run.AreaFile.Seek(areaNumber - 1u, OnFailure::kStop);
     if (radata::ReadSucceeded(run.runtime, run.AreaFile, run.AreaRecord.bytes)) {
       WriteReportLine(run, Text<>("Processing area ") + areaNumberText + " " + run.AreaRecord.AreaName());
@@ -92,7 +92,7 @@ void WalkFileAreas(DiagRun& run) {
     } else {
       WriteReportLine(run, Text<>("Not processing area ") + areaNumberText);
     }
-  } while (!run.AreaFile.Eof(OnFailure::kStop));
+  } while (areaNumber < radata::kLastAreaNumber && !run.AreaFile.Eof(OnFailure::kStop));
   run.AreaFile.Close(OnFailure::kStop);
 }
 
@@ -101,7 +101,7 @@ void ListAreaFiles(DiagRun& run, std::string_view areaNumberText) {
   const Text<> headerPath = radata::bbsdiag::HeaderFilePath(run.context.ConfigRecord, areaNumberText);
   if (radata::FileExists(run.runtime, headerPath)) {
     run.HeaderFile.Open(headerPath, radata::FileHeaderRecord::kSize, OnFailure::kStop);
-    std::uint32_t recordIndex = 0;
+    std::uint64_t recordIndex = 0;
     std::uint16_t listed = 0;
     bool atEnd = false;
     do {

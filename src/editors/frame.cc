@@ -51,21 +51,21 @@ class RewriteScan {
   }
 
   void Run() {
-    std::uint32_t index = 0;
+    std::uint64_t index = 0;
     bool atEnd = false;
     do {
       // The records of the block before its last whole one need no block
       // read and no end test: only the rule, and a record that it changes
       // read again on its own.
-      const std::uint32_t inner = InnerEnd(index);
+      const std::uint64_t inner = InnerEnd(index);
       while (index < inner && !atEnd) {
         if (ReadFailed_) {
           run_.runtime.console().NoticeBreak();
           ++index;
           continue;
         }
-        index += static_cast<std::uint32_t>(
-            editor_.firstChanged(std::span(&BlockRecord(index), inner - index), run_.runtime.console()));
+        index += editor_.firstChanged(std::span(&BlockRecord(index), static_cast<std::size_t>(inner - index)),
+                                      run_.runtime.console());
         if (index == inner) break;
         if (!ReadAndApply(index)) atEnd = file_.Eof(OnFailure::kStop);
         ++index;
@@ -100,7 +100,7 @@ class RewriteScan {
   }
 
  private:
-  static std::uint64_t ByteOf(std::uint32_t index) { return std::uint64_t{index} * radata::FileHeaderRecord::kSize; }
+  static std::uint64_t ByteOf(std::uint64_t index) { return index * radata::FileHeaderRecord::kSize; }
 
   /// Reads the block that starts at record index; false when it failed,
   /// or when a full block of a file that may have no length (a device)
@@ -108,7 +108,7 @@ class RewriteScan {
   /// one, each with its own end test. A regular file's blocks need no
   /// test: a file cut meanwhile shows in the read of a record to change,
   /// as it would a moment later.
-  bool ReadBlock(std::uint32_t index) {
+  bool ReadBlock(std::uint64_t index) {
     file_.Seek(index, OnFailure::kTolerate);
     const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(run_.HeaderBlock.data()), kBlockSize);
     const std::size_t got = file_.ReadBlock(bytes, OnFailure::kTolerate);
@@ -125,26 +125,28 @@ class RewriteScan {
   }
 
   /// True when the block holds a byte of record index.
-  bool Covers(std::uint32_t index) const {
+  bool Covers(std::uint64_t index) const {
     return index >= blockFirst_ && ByteOf(index - blockFirst_) < blockBytes_;
   }
   /// True when the block holds all of record index.
-  bool Whole(std::uint32_t index) const {
+  bool Whole(std::uint64_t index) const {
     return index >= blockFirst_ && ByteOf(index - blockFirst_ + 1) <= blockBytes_;
   }
   /// The block's last whole record, when index lies in the block before
   /// it; else index.
-  std::uint32_t InnerEnd(std::uint32_t index) const {
-    const auto whole = static_cast<std::uint32_t>(blockBytes_ / radata::FileHeaderRecord::kSize);
+  std::uint64_t InnerEnd(std::uint64_t index) const {
+    const std::uint64_t whole = blockBytes_ / radata::FileHeaderRecord::kSize;
     if (index < singleUntil_ || index < blockFirst_ || whole == 0) return index;
     return std::max(index, blockFirst_ + whole - 1);
   }
-  radata::FileHeaderRecord& BlockRecord(std::uint32_t index) { return run_.HeaderBlock[index - blockFirst_]; }
+  radata::FileHeaderRecord& BlockRecord(std::uint64_t index) {
+    return run_.HeaderBlock[static_cast<std::size_t>(index - blockFirst_)];
+  }
 
   /// One record as the scan takes it on its own: position and read
   /// (tolerant), the rule, and the Uploader text that it changed written
   /// back (stop-on-failure). False when the read failed.
-  bool ReadAndApply(std::uint32_t index) {
+  bool ReadAndApply(std::uint64_t index) {
     file_.Seek(index, OnFailure::kTolerate);
     if (!radata::ReadSucceeded(run_.runtime, file_, run_.HeaderRecord.bytes)) {
       ReadFailed_ = true;
@@ -169,26 +171,32 @@ class RewriteScan {
   host::RecordFile& file_;
   /// Once set, stays set for the rest of the file: no later record is changed.
   bool ReadFailed_ = false;
-  std::uint32_t blockFirst_ = 0;
+  std::uint64_t blockFirst_ = 0;
   std::size_t blockBytes_ = 0;
   bool blockFull_ = false;
   /// Records before this one, after a block that failed, are read one by one.
-  std::uint32_t singleUntil_ = 0;
+  std::uint64_t singleUntil_ = 0;
   /// The file's position after the scan's last read, when known.
   std::uint64_t position_ = kUnknown;
 };
 
 /// FILES.RA as the walk takes it, record after record: Eof and Read with
 /// the outcomes of the file's own, but served from blocks read ahead, so
-/// that an area costs no read and no length test of its own. A record
-/// that no block holds whole is left to the file itself, so the end, a
-/// record cut short and a failed read meet the outcomes they meet without
+/// that a run of vacant slots costs one read and no length test of its own.
+/// A record in use is handed out as the last of its block: its area is
+/// processed before the next record is asked for, and other nodes may
+/// change FILES.RA meanwhile, so the records after it are read afresh. A
+/// record that no block holds whole is left to the file itself, so the end,
+/// a record cut short and a failed read meet the outcomes they meet without
 /// blocks.
 class AreaRecordsAhead {
  public:
   AreaRecordsAhead(host::Runtime& runtime, host::RecordFile& file) : runtime_(runtime), file_(file) {}
 
   bool Eof() {
+    // A whole record read at the position shows that the file goes on; a
+    // file with no length is asked.
+    if (!Holds(next_) && blockFirst_ != next_ && file_.HasLength()) Fetch(next_);
     if (Holds(next_)) return false;
     file_.Seek(next_, OnFailure::kStop);
     return file_.Eof(OnFailure::kStop);
@@ -204,10 +212,15 @@ class AreaRecordsAhead {
       file_.Read(record.bytes, OnFailure::kStop);
     }
     ++next_;
+    if (record.HoldsArea()) Forget();
   }
 
  private:
   static constexpr std::uint32_t kBlockRecords = 65536 / radata::FileAreaRecord::kSize;
+  /// The block read after an area in use: boards hold their areas mostly
+  /// side by side, so a few records, not a full block.
+  static constexpr std::uint32_t kAfterAreaRecords = 8;
+  static constexpr std::uint32_t kNoBlock = UINT32_MAX;
 
   bool Holds(std::uint32_t index) const { return index >= blockFirst_ && index - blockFirst_ < whole_; }
 
@@ -216,20 +229,30 @@ class AreaRecordsAhead {
     block_.resize(kBlockRecords);
     file_.Seek(index, OnFailure::kStop);
     const std::size_t got = file_.ReadBlock(
-        std::span(reinterpret_cast<std::uint8_t*>(block_.data()), block_.size() * radata::FileAreaRecord::kSize),
+        std::span(reinterpret_cast<std::uint8_t*>(block_.data()), fetchRecords_ * radata::FileAreaRecord::kSize),
         OnFailure::kTolerate);
     const bool failed = runtime_.IoResult() != host::dos_error::kNone;
     blockFirst_ = index;
     whole_ = failed ? 0 : static_cast<std::uint32_t>(got / radata::FileAreaRecord::kSize);
+    fetchRecords_ = kBlockRecords;
+  }
+
+  /// Drops what was read ahead.
+  void Forget() {
+    blockFirst_ = kNoBlock;
+    whole_ = 0;
+    fetchRecords_ = kAfterAreaRecords;
   }
 
   host::Runtime& runtime_;
   host::RecordFile& file_;
   std::vector<radata::FileAreaRecord> block_;
   /// The first record of the block; none before the first read.
-  std::uint32_t blockFirst_ = UINT32_MAX;
+  std::uint32_t blockFirst_ = kNoBlock;
   /// The whole records the block holds.
   std::uint32_t whole_ = 0;
+  /// How many records the next block read asks for.
+  std::size_t fetchRecords_ = kBlockRecords;
   std::uint32_t next_ = 0;
 };
 
@@ -253,12 +276,12 @@ void WalkAllAreas(EditorRun& run, const AreaEditor& editor) {
   host::RecordFile files(run.runtime);
   files.Open(run.Paths.FilesPath, radata::FileAreaRecord::kSize, OnFailure::kStop);
   AreaRecordsAhead records(run.runtime, files);
-  std::uint16_t area = 1;
-  while (!records.Eof()) {
+  // Record k is area k + 1: the walk ends after the last area number, also
+  // in a FILES.RA that another process keeps appending to.
+  for (std::uint32_t area = 1; area <= radata::kLastAreaNumber && !records.Eof(); ++area) {
     run.runtime.console().NoticeBreak();
     records.Read(run.AreaRecord);
-    if (run.AreaRecord.HoldsArea()) ProcessArea(run, editor, area);
-    ++area;
+    if (run.AreaRecord.HoldsArea()) ProcessArea(run, editor, static_cast<std::uint16_t>(area));
   }
   files.Close(OnFailure::kStop);
 }

@@ -19,9 +19,9 @@ void RecordFile::Open(std::string_view path, std::size_t recordSize, OnFailure o
   runtime_.Check(runtime_.files().OpenReadWrite(path, file_), onFailure, where);
 }
 
-void RecordFile::Seek(std::uint32_t index, OnFailure onFailure, std::source_location where) {
+void RecordFile::Seek(std::uint64_t index, OnFailure onFailure, std::source_location where) {
   DosError error = dos_error::kFileNotOpen;
-  if (IsOpen()) error = file_->Seek(std::uint64_t{index} * recordSize_);
+  if (IsOpen()) error = file_->Seek(index * recordSize_);
   runtime_.Check(error, onFailure, where);
 }
 
@@ -43,12 +43,12 @@ std::size_t RecordFile::ReadBlock(std::span<std::uint8_t> block, OnFailure onFai
   return error == dos_error::kNone ? done : 0;
 }
 
-void RecordFile::StoreBytes(std::uint32_t index, std::size_t from, std::size_t size,
+void RecordFile::StoreBytes(std::uint64_t index, std::size_t from, std::size_t size,
                             std::span<const std::uint8_t> read, std::span<const std::uint8_t> now,
                             OnFailure onFailure, std::source_location where) {
   DosError error = dos_error::kFileNotOpen;
   if (IsOpen()) {
-    const std::uint64_t record = std::uint64_t{index} * recordSize_;
+    const std::uint64_t record = index * recordSize_;
     const std::uint64_t position = record + from;
     const std::uint8_t* const data = now.data() + from;
     const std::uint8_t* const replaced = read.data() + from;

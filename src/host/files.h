@@ -28,8 +28,9 @@ class RecordFile {
   /// Opens an existing file of recordSize-byte records for reading and writing.
   void Open(std::string_view path, std::size_t recordSize, OnFailure onFailure,
             std::source_location where = std::source_location::current());
-  /// Positions at record index.
-  void Seek(std::uint32_t index, OnFailure onFailure,
+  /// Positions at record index; 64 bits, so that no index of a file that
+  /// the system allows wraps.
+  void Seek(std::uint64_t index, OnFailure onFailure,
             std::source_location where = std::source_location::current());
   /// Reads one whole record at the position; fewer bytes fail with 100.
   void Read(std::span<std::uint8_t> record, OnFailure onFailure,
@@ -47,7 +48,7 @@ class RecordFile {
   /// that another process cut short or removed meanwhile gets nothing. A
   /// store through a mapping that faulted is tried once more by a plain
   /// write.
-  void StoreBytes(std::uint32_t index, std::size_t from, std::size_t size, std::span<const std::uint8_t> read,
+  void StoreBytes(std::uint64_t index, std::size_t from, std::size_t size, std::span<const std::uint8_t> read,
                   std::span<const std::uint8_t> now, OnFailure onFailure,
                   std::source_location where = std::source_location::current());
   /// True when the position is at or past the file's length. A failed test

@@ -64,6 +64,10 @@ Text<> HeaderFilePath(const EditorPaths& paths, std::uint16_t area);
 
 }  // namespace editors
 
+/// The highest area number: area numbers are 16 bits and 0 names no area.
+/// The walks over FILES.RA end after it (its record index is 65534).
+constexpr std::uint32_t kLastAreaNumber = 65535;
+
 /// An area number in decimal digits, with no sign, zeros or blanks in front.
 std::string AreaNumberText(std::uint16_t area);
 

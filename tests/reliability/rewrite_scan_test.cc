@@ -286,14 +286,14 @@ TEST_F(RewriteScanTest, ACtrlCIsNoticedBeforeTheNextRecordOfAScan) {
 }
 
 TEST_F(RewriteScanTest, TheWalkReadsFilesRaAheadAndMeetsItsEndAsRecordByRecord) {
-  // More areas than two blocks of FILES.RA hold; areas 1, 391 and 800 have
-  // a header file, the others none. The last record is cut short, which
+  // More areas than two blocks of FILES.RA hold; areas 1, 391 and 800 are
+  // in use, the others vacant slots. The last record is cut short, which
   // the walk meets as a read past the end.
   std::vector<boardgen::Area> areas;
   for (std::size_t n = 1; n <= 800; ++n) {
-    const bool header = n == 1 || n == 391 || n == 800;
-    areas.push_back({.name = "Area " + std::to_string(n), .path = "D:\\FILES\\",
-                     .entries = {{"A.ZIP", 1, ""}}, .writeHeaderFile = header});
+    const bool used = n == 1 || n == 391 || n == 800;
+    areas.push_back({.name = used ? "Area " + std::to_string(n) : "", .path = "D:\\FILES\\",
+                     .entries = {{"A.ZIP", 1, ""}}, .writeHeaderFile = used});
   }
   board_.WriteBoard({.systemName = std::string(kSystemName), .sysopName = kSysop, .logFileName = "RA.LOG",
                      .logStyle = 0, .fileBasePath = std::string(kFileBasePath)},
@@ -315,8 +315,11 @@ TEST_F(RewriteScanTest, TheWalkReadsFilesRaAheadAndMeetsItsEndAsRecordByRecord) 
   for (const OperationRecord& op : outcome.operations) {
     filesReads += op.operation == FileOperation::kRead && op.path.ends_with("files.ra");
   }
-  // Three blocks, the cut record's block again, and the cut record itself.
-  EXPECT_EQ(filesReads, 5u);
+  // After an area in use, what lies ahead is read afresh: a few records,
+  // then whole blocks over the vacant slots. Blocks at records 0, 1, 9,
+  // 391, 399 and 789, the block after area 800, which holds only the cut
+  // record, and the cut record itself.
+  EXPECT_EQ(filesReads, 8u);
 }
 
 TEST_F(RewriteScanTest, ACtrlCIsNoticedBeforeTheNextAreaOfTheWalk) {
