@@ -742,8 +742,11 @@ Charset StartProcess() {
   sigemptyset(&interrupt.sa_mask);
   interrupt.sa_flags = SA_RESTART;
   sigaction(SIGINT, &interrupt, nullptr);
-  // A closed pipe is then an error number of the write, not the end.
+  // A closed pipe is then an error number of the write, not the end; a
+  // write past the file size limit likewise (EFBIG, disk full), so that
+  // the part of a line stored before it is taken back.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   return CharsetFromLocale(ProcessEnvironment);
 }
 

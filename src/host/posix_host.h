@@ -140,10 +140,10 @@ struct PosixPieces {
 
 /// The host of a program on Linux, as MakeHost makes it first in main: it
 /// opens each closed standard descriptor on /dev/null, installs the Ctrl-C
-/// handler, ignores SIGPIPE, then takes the command line, the locale's
-/// character set, the drive map (DOSDRIVE_A .. DOSDRIVE_Z) and the current
-/// directory, once for the run. The rest of the environment is read where
-/// it is used.
+/// handler, ignores SIGPIPE and SIGXFSZ, then takes the command line, the
+/// locale's character set, the drive map (DOSDRIVE_A .. DOSDRIVE_Z) and the
+/// current directory, once for the run. The rest of the environment is read
+/// where it is used.
 class PosixHost : private PosixPieces, public PlatformHost {
  public:
   PosixHost(int argc, char** argv, SystemCalls& calls = RealSystemCalls());

@@ -738,6 +738,32 @@ TEST_F(PosixHostTest, RealDeviceFullGivesDiskFull) {
   EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
+/// Lowers the process's file size limit, and puts the old one back.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  }
+  ~ScopedFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(PosixHostTest, AFileSizeLimitIsAFullDiskAndTakesBackThePartOfALine) {
+  // The host ignores SIGXFSZ: the write past the limit fails with EFBIG.
+  std::unique_ptr<File> report;
+  ASSERT_EQ(host().files.Create("bbsdiag.txt", CreateMode::kTruncate, report), dos_error::kNone);
+  const ScopedFileSizeLimit limit(30);
+  EXPECT_EQ(report->WriteLine("Starting BBSDIAG program"), dos_error::kNone);
+  EXPECT_EQ(report->WriteLine("Uploaded by = |Lou Draper|"), dos_error::kDiskFull);
+  EXPECT_EQ(report->Close(), dos_error::kNone);
+  EXPECT_EQ(ReadFileText(dir_ / "bbsdiag.txt"), "Starting BBSDIAG program\r\n");
+}
+
 TEST_F(PosixHostTest, EnvironmentByExactName) {
   const ScopedEnv variable("RATOOLS_TEST_VALUE", "D:\\RA\\");
   const ScopedEnv empty("RATOOLS_TEST_EMPTY", "");
