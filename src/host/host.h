@@ -40,6 +40,8 @@ constexpr DosError kWriteProtected = 150;
 constexpr DosError kDeviceWriteFault = 160;
 constexpr DosError kDeviceReadFault = 161;
 constexpr DosError kDeviceFault = 162;
+/// The program ran out of memory (the DOS runtime's heap overflow).
+constexpr DosError kHeapOverflow = 203;
 }  // namespace dos_error
 
 struct DateTime {
