@@ -138,9 +138,12 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// Directory search used as an existence test: true when an entry of any
-  /// kind matches; the last component may hold the wildcards * and ?.
-  virtual bool FindFirst(std::string_view dosPath) = 0;
+  /// Directory search used as an existence test: found is true when an
+  /// entry of any kind matches; the last component may hold the wildcards
+  /// * and ?. A name that is not there, or whose directory is not, is no
+  /// error; a directory that is there but cannot be searched is one (too
+  /// many open files, access denied, a device error), and found is false.
+  virtual DosError FindFirst(std::string_view dosPath, bool& found) = 0;
   /// The full path of a name: current drive and directory in front of a
   /// relative name. A path that is already absolute comes back unchanged.
   virtual std::string FullPath(std::string_view dosPath) = 0;

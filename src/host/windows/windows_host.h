@@ -20,7 +20,7 @@ class WindowsFileSystem : public FileSystem {
  public:
   explicit WindowsFileSystem(WindowsDrives drives) : drives_(std::move(drives)) {}
 
-  bool FindFirst(std::string_view dosPath) override;
+  DosError FindFirst(std::string_view dosPath, bool& found) override;
   std::string FullPath(std::string_view dosPath) override;
 
   DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) override;
