@@ -116,6 +116,9 @@ TEST_F(ProcessLimitsTest, AnAllocationThatFailsAnywhereIsAHeapOverflow) {
 }
 
 TEST_F(ProcessLimitsTest, TooManyOpenFilesStopsTheLookup) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' own checks need descriptors (a pipe to test memory)";
+#endif
   if (prlimit_.empty()) GTEST_SKIP() << "prlimit (util-linux) sets the limit of the run";
   // Three standard descriptors and the drive's root held open leave one
   // for FILES.RA, and none for the listing of the header directory; one
