@@ -96,7 +96,7 @@ class FaultFiles : public host::FileSystem {
   /// True once the chosen operation was reached and failed.
   bool faultHit() const { return faultHit_; }
 
-  bool FindFirst(std::string_view dosPath) override { return inner_.FindFirst(dosPath); }
+  host::DosError FindFirst(std::string_view dosPath, bool& found) override { return inner_.FindFirst(dosPath, found); }
   std::string FullPath(std::string_view dosPath) override { return inner_.FullPath(dosPath); }
   host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
   host::DosError Create(std::string_view dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) override;

@@ -15,7 +15,7 @@ class ForwardingFileSystem : public host::FileSystem {
  public:
   explicit ForwardingFileSystem(host::FileSystem& inner) : inner_(inner) {}
 
-  bool FindFirst(std::string_view dosPath) override { return inner_.FindFirst(dosPath); }
+  host::DosError FindFirst(std::string_view dosPath, bool& found) override { return inner_.FindFirst(dosPath, found); }
   std::string FullPath(std::string_view dosPath) override { return inner_.FullPath(dosPath); }
   host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override {
     return inner_.OpenReadWrite(dosPath, file);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace host {
@@ -135,8 +136,32 @@ DirectoryStream OpenDirectory(DriveDirectories& roots, const std::string& direct
   const int fd = openat(start.directory, start.rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   DirectoryStream stream(fdopendir(fd));
-  if (!stream) close(fd);
+  if (!stream) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
   return stream;
+}
+
+/// True for an errno value that says a name is not there or leads nowhere,
+/// rather than that it could not be looked at.
+bool NameAbsent(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP; }
+
+/// The names in a directory, "." and ".." among them; returns the errno
+/// value of a listing that failed, else 0. Out of memory is thrown, as
+/// for any allocation of the program's.
+int ListDirectory(DriveDirectories& roots, const std::string& directory, std::vector<std::string>& names) {
+  DirectoryStream stream = OpenDirectory(roots, directory);
+  while (stream) {
+    errno = 0;
+    const dirent* entry = readdir(stream.get());
+    if (entry == nullptr) break;
+    names.emplace_back(entry->d_name);
+  }
+  const int error = errno;
+  if (error == ENOMEM) throw std::bad_alloc();
+  return error;
 }
 
 /// Orders names with a to z folded to upper case, bytes unsigned.
@@ -373,18 +398,19 @@ NameIndex::Entry NameIndex::MatchingEntry(const std::string& directory, const st
   // Only then does the directory show that no entry has the exact spelling.
   const bool noExactEntry = errno == ENOENT;
   if (!Status(roots_, directory, status, true)) {
+    const int error = errno;
     listings_.erase(directory);
-    return {name, How::kAsSpelled, {}, false};
+    return {name, How::kAsSpelled, {}, false, NameAbsent(error) ? 0 : error};
   }
   const Stamp stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim)};
   auto found = listings_.find(directory);
   if (found == listings_.end() || found->second.stamp != stamp) {
     if (found != listings_.end()) listings_.erase(found);
     const std::int64_t listingBegan = clock_();
-    DirectoryStream stream = OpenDirectory(roots_, directory);
-    if (!stream) return {name, How::kAsSpelled, {}, false};
     Listing listing{stamp, {}};
-    while (const dirent* entry = readdir(stream.get())) listing.entries.emplace_back(entry->d_name);
+    if (const int error = ListDirectory(roots_, directory, listing.entries)) {
+      return {name, How::kAsSpelled, {}, false, NameAbsent(error) ? 0 : error};
+    }
     std::sort(listing.entries.begin(), listing.entries.end(), [](const std::string& a, const std::string& b) {
       return FoldedLess(a, b) || (!FoldedLess(b, a) && a < b);
     });
@@ -425,7 +451,7 @@ std::optional<std::string> NameIndex::StillHolds(const std::string& base, const 
   return directory;
 }
 
-std::string NameIndex::ResolveDirectory(const HostPath& path, std::vector<Step>& steps) {
+std::string NameIndex::ResolveDirectory(const HostPath& path, std::vector<Step>& steps, int& error) {
   steps.clear();
   if (path.components.size() < 2) return path.base;
   std::string spelled = path.base;
@@ -444,6 +470,11 @@ std::string NameIndex::ResolveDirectory(const HostPath& path, std::vector<Step>&
   std::string directory = path.base;
   for (std::size_t i = 0; i + 1 < path.components.size(); ++i) {
     Entry entry = MatchingEntry(directory, path.components[i]);
+    if (entry.error != 0) {
+      error = entry.error;
+      steps.clear();
+      return directory;
+    }
     holds = holds && entry.Holds();
     AppendHost(directory, entry.name);
     steps.push_back({std::move(entry.name), entry.how == How::kListed, entry.stamp});
@@ -458,7 +489,8 @@ std::string NameIndex::ResolveDirectory(const HostPath& path, std::vector<Step>&
   return directory;
 }
 
-std::pair<std::string, bool> NameIndex::Walk(const HostPath& path) {
+std::pair<std::string, bool> NameIndex::Walk(const HostPath& path, int& error) {
+  error = 0;
   if (path.components.empty()) return {path.base, false};
   // A file is often opened just after a test of its existence: the whole
   // walk is used again while each of its steps still holds, and then its
@@ -469,8 +501,10 @@ std::pair<std::string, bool> NameIndex::Walk(const HostPath& path) {
   }
   lastSpelled_.clear();
   std::vector<Step> steps;
-  const std::string directory = ResolveDirectory(path, steps);
+  const std::string directory = ResolveDirectory(path, steps, error);
+  if (error != 0) return {directory, false};
   Entry last = MatchingEntry(directory, path.components.back());
+  error = last.error;
   const bool seen = last.how != How::kAsSpelled;
   std::string resolved = JoinHost(directory, last.name);
   if ((!steps.empty() || path.components.size() == 1) && last.Holds()) {
@@ -481,26 +515,41 @@ std::pair<std::string, bool> NameIndex::Walk(const HostPath& path) {
   return {std::move(resolved), seen};
 }
 
-std::string NameIndex::Resolve(const HostPath& path) { return Walk(path).first; }
+std::string NameIndex::Resolve(const HostPath& path, int* listingError) {
+  int error = 0;
+  std::string resolved = Walk(path, error).first;
+  if (listingError != nullptr) *listingError = error;
+  return resolved;
+}
 
-bool NameIndex::Find(const HostPath& path) {
+bool NameIndex::Find(const HostPath& path, int* listingError) {
+  int error = 0;
+  const bool found = Search(path, error);
+  if (listingError != nullptr) *listingError = error;
+  return found;
+}
+
+bool NameIndex::Search(const HostPath& path, int& error) {
   // A root is no directory entry, so a path without components finds nothing.
   if (path.components.empty()) return false;
   const std::string& last = path.components.back();
   if (!HasWildcard(last)) {
     // The walk's last lookup may have seen the entry already.
-    const auto [resolved, seen] = Walk(path);
-    return seen || EntryExists(roots_, resolved);
+    const auto [resolved, seen] = Walk(path, error);
+    return error == 0 && (seen || EntryExists(roots_, resolved));
   }
   HostPath directory = path;
   directory.components.pop_back();
-  DirectoryStream stream = OpenDirectory(roots_, Resolve(directory));
-  if (!stream) return false;
-  while (const dirent* entry = readdir(stream.get())) {
-    const std::string_view candidate = entry->d_name;
-    if (candidate != "." && candidate != ".." && MatchesWildcard(last, candidate)) return true;
+  const std::string resolved = Walk(directory, error).first;
+  if (error != 0) return false;
+  std::vector<std::string> names;
+  if (const int listing = ListDirectory(roots_, resolved, names)) {
+    if (!NameAbsent(listing)) error = listing;
+    return false;
   }
-  return false;
+  return std::any_of(names.begin(), names.end(), [&](const std::string& candidate) {
+    return candidate != "." && candidate != ".." && MatchesWildcard(last, candidate);
+  });
 }
 
 #endif

@@ -145,12 +145,16 @@ class NameIndex {
   /// The host path of an existing entry or of the name to create: each
   /// component is the directory entry that matches it (exact spelling
   /// first, else the first in byte order that is equal with a to z
-  /// folded), or the component as spelled when none does.
-  std::string Resolve(const HostPath& path);
+  /// folded), or the component as spelled when none does. A directory on
+  /// the way that is there but cannot be listed (too many open files, no
+  /// permission, a device error) fails the lookup: listingError gets the
+  /// errno value, else 0.
+  std::string Resolve(const HostPath& path, int* listingError = nullptr);
 
   /// True when an entry of any kind matches the path; the last component
-  /// may hold wildcards. An empty path matches nothing.
-  bool Find(const HostPath& path);
+  /// may hold wildcards. An empty path matches nothing. A listing that
+  /// fails, as for Resolve, finds nothing and sets listingError.
+  bool Find(const HostPath& path, int* listingError = nullptr);
 
  private:
   /// What tells that a directory changed.
@@ -176,7 +180,7 @@ class NameIndex {
   enum class How {
     kExact,     ///< the entry of the exact spelling exists
     kListed,    ///< no entry of the exact spelling; the listing's match
-    kAsSpelled  ///< "." or "..", no match, or the directory unreadable
+    kAsSpelled  ///< "." or "..", no match, or the directory not there
   };
   struct Entry {
     std::string name;
@@ -185,6 +189,8 @@ class NameIndex {
     /// so that the match holds while the stamp does.
     Stamp stamp;
     bool kept = false;
+    /// The errno value of a directory that is there but could not be listed.
+    int error = 0;
 
     /// True when the match holds as long as the directories do.
     bool Holds() const { return how == How::kExact || (how == How::kListed && kept); }
@@ -194,10 +200,13 @@ class NameIndex {
   struct Step;
   /// The host path of the directory that holds the path's last component;
   /// steps become the walk's steps when they hold while the directories do,
-  /// else they stay empty.
-  std::string ResolveDirectory(const HostPath& path, std::vector<Step>& steps);
-  /// The host path of a path and whether its last entry was seen to exist.
-  std::pair<std::string, bool> Walk(const HostPath& path);
+  /// else they stay empty. error: as for Walk.
+  std::string ResolveDirectory(const HostPath& path, std::vector<Step>& steps, int& error);
+  /// The host path of a path and whether its last entry was seen to exist;
+  /// error gets the errno value of a listing that failed, else 0.
+  std::pair<std::string, bool> Walk(const HostPath& path, int& error);
+  /// Find, with the listing's error.
+  bool Search(const HostPath& path, int& error);
 
   /// One component of a directory path as a walk matched it.
   struct Step {

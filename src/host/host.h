@@ -40,6 +40,8 @@ constexpr DosError kWriteProtected = 150;
 constexpr DosError kDeviceWriteFault = 160;
 constexpr DosError kDeviceReadFault = 161;
 constexpr DosError kDeviceFault = 162;
+/// The program ran out of memory (the DOS runtime's heap overflow).
+constexpr DosError kHeapOverflow = 203;
 }  // namespace dos_error
 
 struct DateTime {
@@ -148,9 +150,12 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// Directory search used as an existence test: true when an entry of any
-  /// kind matches; the last component may hold the wildcards * and ?.
-  virtual bool FindFirst(std::string_view dosPath) = 0;
+  /// Directory search used as an existence test: found is true when an
+  /// entry of any kind matches; the last component may hold the wildcards
+  /// * and ?. A name that is not there, or whose directory is not, is no
+  /// error; a directory that is there but cannot be searched is one (too
+  /// many open files, access denied, a device error), and found is false.
+  virtual DosError FindFirst(std::string_view dosPath, bool& found) = 0;
   /// The full path of a name: current drive and directory in front of a
   /// relative name. A path that is already absolute comes back unchanged.
   virtual std::string FullPath(std::string_view dosPath) = 0;

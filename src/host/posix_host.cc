@@ -785,8 +785,11 @@ Charset StartProcess() {
   sigemptyset(&interrupt.sa_mask);
   interrupt.sa_flags = SA_RESTART;
   sigaction(SIGINT, &interrupt, nullptr);
-  // A closed pipe is then an error number of the write, not the end.
+  // A closed pipe is then an error number of the write, not the end; a
+  // write past the file size limit likewise (EFBIG, disk full), so that
+  // the part of a line stored before it is taken back.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   return CharsetFromLocale(ProcessEnvironment);
 }
 
@@ -885,26 +888,30 @@ std::optional<HostPath> PosixFileSystem::Translate(std::string_view dosPath) {
   return TranslateDosPath(dosPath, drives_);
 }
 
-std::optional<std::string> PosixFileSystem::HostName(std::string_view dosPath) {
+DosError PosixFileSystem::HostName(std::string_view dosPath, std::string& name) {
   const std::optional<HostPath> path = Translate(dosPath);
-  if (!path) return std::nullopt;
-  return names_.Resolve(*path);
+  if (!path) return dos_error::kPathNotFound;
+  int listingError = 0;
+  name = names_.Resolve(*path, &listingError);
+  return listingError != 0 ? DosErrorFromHost(listingError, Operation::kOther) : dos_error::kNone;
 }
 
-bool PosixFileSystem::FindFirst(std::string_view dosPath) {
+DosError PosixFileSystem::FindFirst(std::string_view dosPath, bool& found) {
   const std::optional<HostPath> path = Translate(dosPath);
-  return path && names_.Find(*path);
+  int listingError = 0;
+  found = path && names_.Find(*path, &listingError);
+  return listingError != 0 ? DosErrorFromHost(listingError, Operation::kOther) : dos_error::kNone;
 }
 
 std::string PosixFileSystem::FullPath(std::string_view dosPath) { return FullDosPath(dosPath, drives_); }
 
 DosError PosixFileSystem::Open(std::string_view dosPath, int flags, std::unique_ptr<File>& file,
                                const PrepareOpened& prepare) {
-  const std::optional<std::string> name = HostName(dosPath);
-  if (!name) return dos_error::kPathNotFound;
+  std::string name;
+  if (const DosError error = HostName(dosPath, name)) return error;
   UniqueFd fd;
   struct stat status;
-  if (const DosError error = OpenChecked(roots_, *name, flags, fd, status)) return error;
+  if (const DosError error = OpenChecked(roots_, name, flags, fd, status)) return error;
   const bool regular = S_ISREG(status.st_mode);
   if (prepare) {
     const DosError error = prepare(fd.get(), regular, static_cast<std::uint64_t>(status.st_size));

@@ -60,7 +60,7 @@ class PosixFileSystem : public FileSystem {
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
-  bool FindFirst(std::string_view dosPath) override;
+  DosError FindFirst(std::string_view dosPath, bool& found) override;
   std::string FullPath(std::string_view dosPath) override;
 
   DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) override;
@@ -72,9 +72,10 @@ class PosixFileSystem : public FileSystem {
   /// The DOS path laid onto the host; nothing when it names no file. The
   /// first use of each drive without a mapping is told on standard error.
   std::optional<HostPath> Translate(std::string_view dosPath);
-  /// The host name of a DOS path, case-blind resolved; nothing when it
-  /// names no file.
-  std::optional<std::string> HostName(std::string_view dosPath);
+  /// The host name of a DOS path, case-blind resolved; kPathNotFound when
+  /// it names no file, the error of a directory on the way that cannot be
+  /// listed.
+  DosError HostName(std::string_view dosPath, std::string& name);
   /// What an opener does with a new descriptor before handing it out:
   /// whether it is a regular file, and its length.
   using PrepareOpened = std::function<DosError(int fd, bool regular, std::uint64_t length)>;
@@ -140,10 +141,10 @@ struct PosixPieces {
 
 /// The host of a program on Linux, as MakeHost makes it first in main: it
 /// opens each closed standard descriptor on /dev/null, installs the Ctrl-C
-/// handler, ignores SIGPIPE, then takes the command line, the locale's
-/// character set, the drive map (DOSDRIVE_A .. DOSDRIVE_Z) and the current
-/// directory, once for the run. The rest of the environment is read where
-/// it is used.
+/// handler, ignores SIGPIPE and SIGXFSZ, then takes the command line, the
+/// locale's character set, the drive map (DOSDRIVE_A .. DOSDRIVE_Z) and the
+/// current directory, once for the run. The rest of the environment is read
+/// where it is used.
 class PosixHost : private PosixPieces, public PlatformHost {
  public:
   PosixHost(int argc, char** argv, SystemCalls& calls = RealSystemCalls());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string_view>
 
 namespace host {
@@ -65,7 +66,12 @@ void Runtime::Exit(int code) { throw ProgramExit{code}; }
 int RunProgram(Host& host, const std::function<void(Runtime&)>& body) {
   Runtime runtime(host);
   try {
-    body(runtime);
+    try {
+      body(runtime);
+    } catch (const std::bad_alloc&) {
+      // What the unwound frames held is free again, enough for the report.
+      runtime.Check(dos_error::kHeapOverflow, OnFailure::kStop, std::source_location::current());
+    }
   } catch (const ProgramExit& exit) {
     return exit.code;
   }

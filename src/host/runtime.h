@@ -42,7 +42,8 @@ class Runtime {
 };
 
 /// Runs a program's body and returns its exit code: 0 when the body
-/// returns, or the code with which Exit ended it.
+/// returns, or the code with which Exit ended it. Running out of memory
+/// is a stop on failure with kHeapOverflow; nothing is thrown out.
 int RunProgram(Host& host, const std::function<void(Runtime&)>& body);
 
 }  // namespace host

@@ -9,7 +9,11 @@ using host::OnFailure;
 
 std::string RaVariable(host::Runtime& runtime) { return runtime.process().Environment("RA").value_or(""); }
 
-bool FileExists(host::Runtime& runtime, std::string_view path) { return runtime.files().FindFirst(path); }
+bool FileExists(host::Runtime& runtime, std::string_view path, const std::source_location& where) {
+  bool found = false;
+  runtime.Check(runtime.files().FindFirst(path, found), OnFailure::kStop, where);
+  return found;
+}
 
 bool ReadSucceeded(host::Runtime& runtime, host::RecordFile& file, std::span<std::uint8_t> record) {
   file.Read(record, OnFailure::kTolerate);

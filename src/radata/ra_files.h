@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,8 +34,11 @@ std::string RaVariable(host::Runtime& runtime);
 template <std::size_t Max>
 void LocateSystemPath(host::Runtime& runtime, Text<Max>& systemPath);
 
-/// True when a directory search finds an entry of any kind for path.
-bool FileExists(host::Runtime& runtime, std::string_view path);
+/// True when a directory search finds an entry of any kind for path. A
+/// search that fails for another reason than the name's absence (a
+/// directory that cannot be listed) is a stop on failure.
+bool FileExists(host::Runtime& runtime, std::string_view path,
+                const std::source_location& where = std::source_location::current());
 
 /// Reads one record under the tolerant rule and tests the outcome at once,
 /// which clears it: true when neither the read nor any tolerant operation

@@ -199,6 +199,13 @@ TEST(DosErrorFromHost, Table) {
   }
 }
 
+/// A directory search that must not fail: whether it found the name.
+bool Found(FileSystem& files, std::string_view dosPath) {
+  bool found = false;
+  EXPECT_EQ(files.FindFirst(dosPath, found), dos_error::kNone) << dosPath;
+  return found;
+}
+
 enum class Opener { kReadWrite, kRead, kAppend, kCreate, kCreateNew };
 
 DosError OpenWith(FileSystem& files, Opener opener, const std::string& dosPath, std::unique_ptr<File>& file) {
@@ -442,7 +449,7 @@ TEST_F(PosixHostTest, DrivesAndCaseBlindNames) {
       {"D:\\RA\\HDR", true},       {"D:\\RA\\HDR\\*.BAK", false}, {"D:\\RA\\FILES.RA", false},
       {"E:\\RA\\CONFIG.RA", false}, {"D:\\NONE\\*.*", false},    {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(host().files.FindFirst(c.dosPath), c.found) << c.dosPath;
+  for (const auto& c : cases) EXPECT_EQ(Found(host().files, c.dosPath), c.found) << c.dosPath;
 }
 
 TEST_F(PosixHostTest, LongPathsAreNotCut) {
@@ -451,7 +458,7 @@ TEST_F(PosixHostTest, LongPathsAreNotCut) {
   MapDrive('D', dir_.path());
   const std::string dosPath = "D:\\" + directory + "\\" + directory + "\\fdb1.hdr";
   ASSERT_GT(dosPath.size(), 180u);
-  EXPECT_TRUE(host().files.FindFirst(dosPath));
+  EXPECT_TRUE(Found(host().files, dosPath));
   std::unique_ptr<File> file;
   ASSERT_EQ(host().files.OpenReadWrite(dosPath, file), dos_error::kNone);
   EXPECT_EQ(ReadRest(*file), "header");
@@ -470,12 +477,12 @@ TEST_F(PosixHostTest, ALostCurrentDirectoryNamesNoFile) {
   EXPECT_EQ(host().files.OpenRead("\\etc\\passwd", file), dos_error::kPathNotFound);
   EXPECT_EQ(host().files.OpenRead("D:RA\\CONFIG.RA", file), dos_error::kPathNotFound);
   EXPECT_EQ(file, nullptr);
-  EXPECT_FALSE(host().files.FindFirst("etc"));
-  EXPECT_FALSE(host().files.FindFirst("\\etc"));
+  EXPECT_FALSE(Found(host().files, "etc"));
+  EXPECT_FALSE(Found(host().files, "\\etc"));
   EXPECT_EQ(host().files.FullPath("ra.log"), "ra.log");
   // Paths from a root still work.
-  EXPECT_TRUE(host().files.FindFirst("D:\\RA\\CONFIG.RA"));
-  EXPECT_TRUE(host().files.FindFirst(dir_ / "bbs/RA/config.ra"));
+  EXPECT_TRUE(Found(host().files, "D:\\RA\\CONFIG.RA"));
+  EXPECT_TRUE(Found(host().files, dir_ / "bbs/RA/config.ra"));
 }
 
 TEST_F(PosixHostTest, EachUnmappedDriveIsNamedOnceOnStandardError) {
@@ -489,11 +496,11 @@ TEST_F(PosixHostTest, EachUnmappedDriveIsNamedOnceOnStandardError) {
     const Redirect errors(STDERR_FILENO, ends[1]);
     std::unique_ptr<File> file;
     EXPECT_EQ(host.files.OpenRead("Q:\\RA\\CONFIG.RA", file), dos_error::kPathNotFound);
-    EXPECT_FALSE(host.files.FindFirst("q:files.ra"));
+    EXPECT_FALSE(Found(host.files, "q:files.ra"));
     EXPECT_EQ(host.files.Create("R:\\BBSDIAG.TXT", CreateMode::kTruncate, file), dos_error::kPathNotFound);
-    EXPECT_FALSE(host.files.FindFirst("D:\\none"));
+    EXPECT_FALSE(Found(host.files, "D:\\none"));
     EXPECT_EQ(host.files.OpenAppend("R:RA.LOG", file), dos_error::kPathNotFound);
-    EXPECT_FALSE(host.files.FindFirst("Q:\\HDR\\FDB1.HDR"));
+    EXPECT_FALSE(Found(host.files, "Q:\\HDR\\FDB1.HDR"));
   }
   close(ends[1]);
   std::string written;
@@ -515,9 +522,9 @@ TEST_F(PosixHostTest, CurrentDriveThroughALink) {
   EXPECT_EQ(host().files.FullPath("log.txt"), "D:\\work\\log.txt");
   EXPECT_EQ(host().files.FullPath("D:..\\log.txt"), "D:\\log.txt");
   EXPECT_EQ(host().files.FullPath("\\RA\\LOG.TXT"), "\\RA\\LOG.TXT");
-  EXPECT_TRUE(host().files.FindFirst("\\ra\\config.ra"));
-  EXPECT_TRUE(host().files.FindFirst("D:LOCAL.TXT"));
-  EXPECT_TRUE(host().files.FindFirst("LOCAL.TXT"));
+  EXPECT_TRUE(Found(host().files, "\\ra\\config.ra"));
+  EXPECT_TRUE(Found(host().files, "D:LOCAL.TXT"));
+  EXPECT_TRUE(Found(host().files, "LOCAL.TXT"));
 
   MapDrive('D', dir_ / "elsewhere");
   char work[PATH_MAX];
@@ -537,7 +544,7 @@ TEST_F(PosixHostTest, AFileSystemUsesTheDrivesAndDirectoryItIsGiven) {
   PosixFileSystem files(drives, "host_tests");
 
   EXPECT_EQ(files.FullPath("log.txt"), "D:\\WORK\\log.txt");
-  EXPECT_TRUE(files.FindFirst("D:\\RA\\config.ra"));
+  EXPECT_TRUE(Found(files, "D:\\RA\\config.ra"));
   std::unique_ptr<File> file;
   ASSERT_EQ(files.OpenRead("local.txt", file), dos_error::kNone);
   EXPECT_EQ(ReadRest(*file), "local");
@@ -736,6 +743,32 @@ TEST_F(PosixHostTest, RealDeviceFullGivesDiskFull) {
   ASSERT_EQ(host().files.Create("report.txt", CreateMode::kTruncate, file), dos_error::kNone);
   EXPECT_EQ(file->WriteLine("line"), dos_error::kDiskFull);
   EXPECT_EQ(file->Close(), dos_error::kNone);
+}
+
+/// Lowers the process's file size limit, and puts the old one back.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  }
+  ~ScopedFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(PosixHostTest, AFileSizeLimitIsAFullDiskAndTakesBackThePartOfALine) {
+  // The host ignores SIGXFSZ: the write past the limit fails with EFBIG.
+  std::unique_ptr<File> report;
+  ASSERT_EQ(host().files.Create("bbsdiag.txt", CreateMode::kTruncate, report), dos_error::kNone);
+  const ScopedFileSizeLimit limit(30);
+  EXPECT_EQ(report->WriteLine("Starting BBSDIAG program"), dos_error::kNone);
+  EXPECT_EQ(report->WriteLine("Uploaded by = |Lou Draper|"), dos_error::kDiskFull);
+  EXPECT_EQ(report->Close(), dos_error::kNone);
+  EXPECT_EQ(ReadFileText(dir_ / "bbsdiag.txt"), "Starting BBSDIAG program\r\n");
 }
 
 TEST_F(PosixHostTest, EnvironmentByExactName) {

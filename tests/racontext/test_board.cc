@@ -4,9 +4,12 @@
 
 namespace racontext_test {
 
-bool TestFiles::FindFirst(std::string_view dosPath) {
-  if (searchMisses.contains(dosPath)) return false;
-  return ForwardingFileSystem::FindFirst(dosPath);
+host::DosError TestFiles::FindFirst(std::string_view dosPath, bool& found) {
+  if (searchMisses.contains(dosPath)) {
+    found = false;
+    return host::dos_error::kNone;
+  }
+  return ForwardingFileSystem::FindFirst(dosPath, found);
 }
 
 host::DosError TestFiles::OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) {

@@ -34,7 +34,7 @@ class TestFiles : public doubles::ForwardingFileSystem {
   /// Every path opened as a record file, in order.
   std::vector<std::string> recordFilesOpened;
 
-  bool FindFirst(std::string_view dosPath) override;
+  host::DosError FindFirst(std::string_view dosPath, bool& found) override;
   host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
 };
 

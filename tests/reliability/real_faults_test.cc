@@ -2,6 +2,7 @@
 // device, and a header file that cannot be opened for writing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "reliability/board.h"
@@ -64,6 +65,47 @@ TEST_F(RealFaultsTest, SystemLogOnAFullDevice) {
   support::Tree after = board_.Snapshot();
   after.erase(std::string(kReportEntry));
   EXPECT_TRUE(support::TreesEqual(before_, after));
+}
+
+TEST_F(RealFaultsTest, AFileSizeLimitIsAFullDisk) {
+  const std::string prlimit = support::FindInPath("prlimit");
+  if (prlimit.empty()) GTEST_SKIP() << "prlimit (util-linux) sets the limit of the run";
+  const std::vector<std::string> report = ExpectedReport();
+  const std::vector<std::string> start(report.begin(), report.begin() + 4);
+  // The report up to the header read that failed in area 3, whose entry is
+  // the first one that goes to the log.
+  const std::vector<std::string> beforeLog(
+      report.begin(), std::find(report.begin(), report.end(), "Processing area 4 Docs") - 1);
+  const struct {
+    std::string_view limited;
+    std::size_t limit;       ///< bytes
+    std::size_t earlierLog;  ///< the length of the log before the run; 0: none
+    std::vector<std::string> reportLines;
+    std::string console;
+  } cases[] = {
+      // The report's header goes out before the console lines.
+      {"the report", DosLines(start).size() + 4, 0, start, RuntimeError(101)},
+      // The log's first new line, " ", is cut after one byte.
+      {"the system log", 4096, 4095, beforeLog, kDiagConsole + RuntimeError(101)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limited);
+    const std::string log = board_.HostPath(std::string(kLogEntry));
+    fs::remove(log);
+    if (c.earlierLog > 0) support::WriteFileBytes(log, DosLines({std::string(c.earlierLog - 2, 'x')}));
+    before_ = board_.Snapshot();
+    before_.erase(std::string(kReportEntry));
+    support::RunResult result = support::RunProgram(
+        prlimit, {"--fsize=" + std::to_string(c.limit), ProgramPath(Program::kBbsdiag)}, board_.Environment(),
+        board_.WorkDir(), "");
+    EXPECT_EQ(support::MaskPlace(result.out), c.console);
+    EXPECT_EQ(result.exitCode, 101);
+    EXPECT_EQ(ReportLines(), c.reportLines);
+    // Every other file as it was: the log holds no part of a line.
+    support::Tree after = board_.Snapshot();
+    after.erase(std::string(kReportEntry));
+    EXPECT_TRUE(support::TreesEqual(before_, after));
+  }
 }
 
 TEST_F(RealFaultsTest, ReadOnlyHeaderFile) {

@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -59,9 +60,14 @@ struct Pipe {
                            const Pipe& in, const Pipe& out, const Pipe& err, const Pipe& report) {
   setsid();  // no controlling terminal, and a process group of its own to kill
   if (dup2(in.read, 0) < 0 || dup2(out.write, 1) < 0 || dup2(err.write, 2) < 0) ChildFails(report.write);
+  // The program gets the three standard descriptors alone, whatever the
+  // test process holds open.
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
-  sigaction(SIGPIPE, &standard, nullptr);  // the test process ignores it; exec would keep that
+  // The test process may ignore these (a host made in it does); exec would keep that.
+  sigaction(SIGPIPE, &standard, nullptr);
+  sigaction(SIGXFSZ, &standard, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

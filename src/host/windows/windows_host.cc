@@ -319,19 +319,38 @@ SystemCalls& RealSystemCalls() {
 
 // --- Files and names -----------------------------------------------------
 
-bool WindowsFileSystem::FindFirst(std::string_view dosPath) {
+namespace {
+
+/// The error of a failed directory search, or none when it says only that
+/// no entry matches (the name, or a directory on the way, is not there).
+DosError SearchError(DWORD code) {
+  const DosError error = DosErrorFromWindows(code);
+  const bool absent =
+      error == dos_error::kFileNotFound || error == dos_error::kPathNotFound || code == ERROR_NO_MORE_FILES;
+  return absent ? dos_error::kNone : error;
+}
+
+}  // namespace
+
+DosError WindowsFileSystem::FindFirst(std::string_view dosPath, bool& any) {
+  any = false;
   const std::optional<std::wstring> path = WindowsPath(dosPath, drives_);
-  if (!path) return false;
+  if (!path) return dos_error::kNone;
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW(path->c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  bool any = false;
-  do {
+  if (search == INVALID_HANDLE_VALUE) return SearchError(GetLastError());
+  DosError error = dos_error::kNone;
+  for (;;) {
     const std::wstring_view name = found.cFileName;
     any = name != L"." && name != L"..";
-  } while (!any && FindNextFileW(search, &found));
+    if (any) break;
+    if (!FindNextFileW(search, &found)) {
+      error = SearchError(GetLastError());
+      break;
+    }
+  }
   FindClose(search);
-  return any;
+  return error;
 }
 
 std::string WindowsFileSystem::FullPath(std::string_view dosPath) { return FullDosPathOn(dosPath, drives_); }

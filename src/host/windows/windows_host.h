@@ -37,7 +37,7 @@ class WindowsFileSystem : public FileSystem {
   explicit WindowsFileSystem(WindowsDrives drives, SystemCalls& calls = RealSystemCalls())
       : drives_(std::move(drives)), calls_(calls) {}
 
-  bool FindFirst(std::string_view dosPath) override;
+  DosError FindFirst(std::string_view dosPath, bool& found) override;
   std::string FullPath(std::string_view dosPath) override;
 
   DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) override;

@@ -100,6 +100,13 @@ class WindowsFileSystemTest : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
 
+  /// A directory search that must not fail: whether it found the name.
+  bool Found(const std::string& dosPath) {
+    bool found = false;
+    EXPECT_EQ(files_->FindFirst(dosPath, found), 0) << dosPath;
+    return found;
+  }
+
   void Make(const std::string& dosPath, const std::string& bytes) {
     std::unique_ptr<File> file;
     ASSERT_EQ(files_->Create(dosPath, CreateMode::kTruncate, file), 0);
@@ -180,11 +187,11 @@ TEST_F(WindowsFileSystemTest, StoresNeverGrowTheFile) {
 
 TEST_F(WindowsFileSystemTest, Names) {
   Make("LOG.TXT", "x");
-  EXPECT_TRUE(files_->FindFirst("C:\\RA\\*.TXT"));
-  EXPECT_TRUE(files_->FindFirst("log.txt"));
-  EXPECT_TRUE(files_->FindFirst("C:\\RA"));
-  EXPECT_FALSE(files_->FindFirst("C:\\RA\\*.HDR"));
-  EXPECT_FALSE(files_->FindFirst("\\\\server\\share\\LOG.TXT"));
+  EXPECT_TRUE(Found("C:\\RA\\*.TXT"));
+  EXPECT_TRUE(Found("log.txt"));
+  EXPECT_TRUE(Found("C:\\RA"));
+  EXPECT_FALSE(Found("C:\\RA\\*.HDR"));
+  EXPECT_FALSE(Found("\\\\server\\share\\LOG.TXT"));
   EXPECT_EQ(files_->FullPath("LOG.TXT"), "C:\\RA\\LOG.TXT");
   EXPECT_EQ(files_->FullPath("..\\FILES\\.\\FDB1.HDR"), "C:\\FILES\\FDB1.HDR");
   EXPECT_EQ(files_->FullPath("C:\\RA\\..\\X"), "C:\\RA\\..\\X");
