@@ -309,14 +309,19 @@ DosError MemoryFileSystem::Lookup(std::string_view dosPath, Want want, Node*& fi
   return dos_error::kNone;
 }
 
-bool MemoryFileSystem::FindFirst(std::string_view dosPath) {
+DosError MemoryFileSystem::FindFirst(std::string_view dosPath, bool& found) {
+  found = false;
   const std::optional<host::HostPath> path = host::TranslateDosPath(dosPath, drives_);
-  if (!path || path->components.empty()) return false;
+  if (!path || path->components.empty()) return dos_error::kNone;
   const std::optional<Place> place = PlaceOf(*root_, *path);
-  if (!place) return false;
-  if (!host::HasWildcard(place->name)) return place->directory->Match(place->name) != nullptr;
-  return std::any_of(place->directory->entries.begin(), place->directory->entries.end(),
-                     [&](const auto& entry) { return host::MatchesWildcard(place->name, entry.first); });
+  if (!place) return dos_error::kNone;
+  if (!host::HasWildcard(place->name)) {
+    found = place->directory->Match(place->name) != nullptr;
+  } else {
+    found = std::any_of(place->directory->entries.begin(), place->directory->entries.end(),
+                        [&](const auto& entry) { return host::MatchesWildcard(place->name, entry.first); });
+  }
+  return dos_error::kNone;
 }
 
 std::string MemoryFileSystem::FullPath(std::string_view dosPath) { return host::FullDosPath(dosPath, drives_); }

@@ -40,7 +40,7 @@ class MemoryFileSystem : public host::FileSystem {
   /// Every file of the tree by its host path, with its length.
   std::map<std::string, std::size_t> FileSizes() const;
 
-  bool FindFirst(std::string_view dosPath) override;
+  host::DosError FindFirst(std::string_view dosPath, bool& found) override;
   std::string FullPath(std::string_view dosPath) override;
   host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
   host::DosError Create(std::string_view dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) override;

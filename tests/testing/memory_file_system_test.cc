@@ -38,7 +38,7 @@ Outcome Do(host::FileSystem& files, Call call, const std::string& dosPath) {
   std::unique_ptr<host::File> file;
   switch (call) {
     case Call::kFind:
-      outcome.found = files.FindFirst(dosPath);
+      outcome.error = files.FindFirst(dosPath, outcome.found);
       return outcome;
     case Call::kOpenReadWrite:
       outcome.error = files.OpenReadWrite(dosPath, file);
