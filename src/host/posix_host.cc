@@ -828,8 +828,8 @@ DateTime PosixProcess::Now() {
 PosixFileSystem::PosixFileSystem(DriveMap drives, std::string programName, SystemCalls& calls)
     : calls_(calls), programName_(std::move(programName)), drives_(std::move(drives)), roots_(drives_), names_(roots_) {}
 
-std::optional<HostPath> PosixFileSystem::Translate(std::string_view dosPath) {
-  if (const std::optional<char> letter = UnmappedDrive(dosPath, drives_)) {
+std::optional<HostPath> PosixFileSystem::Translate(const DosPath& dosPath) {
+  if (const std::optional<char> letter = UnmappedDrive(dosPath.text, drives_)) {
     if (!std::exchange(unmappedTold_[*letter - 'A'], true)) {
       const std::string drive(1, *letter);
       const std::string message = programName_ + ": drive " + drive + ": is not mapped; set DOSDRIVE_" + drive +
@@ -842,20 +842,20 @@ std::optional<HostPath> PosixFileSystem::Translate(std::string_view dosPath) {
   return TranslateDosPath(dosPath, drives_);
 }
 
-std::optional<std::string> PosixFileSystem::HostName(std::string_view dosPath) {
+std::optional<std::string> PosixFileSystem::HostName(const DosPath& dosPath) {
   const std::optional<HostPath> path = Translate(dosPath);
   if (!path) return std::nullopt;
   return names_.Resolve(*path);
 }
 
-bool PosixFileSystem::FindFirst(std::string_view dosPath) {
+bool PosixFileSystem::FindFirst(const DosPath& dosPath) {
   const std::optional<HostPath> path = Translate(dosPath);
   return path && names_.Find(*path);
 }
 
-std::string PosixFileSystem::FullPath(std::string_view dosPath) { return FullDosPath(dosPath, drives_); }
+std::string PosixFileSystem::FullPath(const DosPath& dosPath) { return FullDosPath(dosPath, drives_); }
 
-DosError PosixFileSystem::Open(std::string_view dosPath, int flags, std::unique_ptr<File>& file,
+DosError PosixFileSystem::Open(const DosPath& dosPath, int flags, std::unique_ptr<File>& file,
                                const PrepareOpened& prepare) {
   const std::optional<std::string> name = HostName(dosPath);
   if (!name) return dos_error::kPathNotFound;
@@ -871,11 +871,11 @@ DosError PosixFileSystem::Open(std::string_view dosPath, int flags, std::unique_
   return dos_error::kNone;
 }
 
-DosError PosixFileSystem::OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) {
+DosError PosixFileSystem::OpenReadWrite(const DosPath& dosPath, std::unique_ptr<File>& file) {
   return Open(dosPath, O_RDWR, file);
 }
 
-DosError PosixFileSystem::Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) {
+DosError PosixFileSystem::Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) {
   // Truncated only after the checks, so a read-only file stays whole.
   const int flags = O_WRONLY | O_CREAT | (mode == CreateMode::kExclusive ? O_EXCL : 0);
   return Open(dosPath, flags, file, [mode](int fd, bool regular, std::uint64_t) {
@@ -886,11 +886,11 @@ DosError PosixFileSystem::Create(std::string_view dosPath, CreateMode mode, std:
   });
 }
 
-DosError PosixFileSystem::OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) {
+DosError PosixFileSystem::OpenRead(const DosPath& dosPath, std::unique_ptr<File>& file) {
   return Open(dosPath, O_RDONLY, file);
 }
 
-DosError PosixFileSystem::OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) {
+DosError PosixFileSystem::OpenAppend(const DosPath& dosPath, std::unique_ptr<File>& file) {
   std::uint64_t end = 0;
   const DosError error = Open(dosPath, O_RDWR | O_APPEND, file, [this, &end](int fd, bool regular, std::uint64_t length) {
     end = length;

@@ -9,7 +9,7 @@ using host::OnFailure;
 
 std::string RaVariable(host::Runtime& runtime) { return runtime.process().Environment("RA").value_or(""); }
 
-bool FileExists(host::Runtime& runtime, std::string_view path) { return runtime.files().FindFirst(path); }
+bool FileExists(host::Runtime& runtime, const host::DosPath& path) { return runtime.files().FindFirst(path); }
 
 bool ReadSucceeded(host::Runtime& runtime, host::RecordFile& file, std::span<std::uint8_t> record) {
   file.Read(record, OnFailure::kTolerate);

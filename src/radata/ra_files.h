@@ -34,7 +34,7 @@ template <std::size_t Max>
 void LocateSystemPath(host::Runtime& runtime, Text<Max>& systemPath);
 
 /// True when a directory search finds an entry of any kind for path.
-bool FileExists(host::Runtime& runtime, std::string_view path);
+bool FileExists(host::Runtime& runtime, const host::DosPath& path);
 
 /// Reads one record under the tolerant rule and tests the outcome at once,
 /// which clears it: true when neither the read nor any tolerant operation

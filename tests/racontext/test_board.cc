@@ -4,13 +4,13 @@
 
 namespace racontext_test {
 
-bool TestFiles::FindFirst(std::string_view dosPath) {
-  if (searchMisses.contains(dosPath)) return false;
+bool TestFiles::FindFirst(const host::DosPath& dosPath) {
+  if (searchMisses.contains(dosPath.text)) return false;
   return ForwardingFileSystem::FindFirst(dosPath);
 }
 
-host::DosError TestFiles::OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) {
-  recordFilesOpened.emplace_back(dosPath);
+host::DosError TestFiles::OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) {
+  recordFilesOpened.emplace_back(dosPath.text);
   return ForwardingFileSystem::OpenReadWrite(dosPath, file);
 }
 

@@ -263,7 +263,7 @@ std::optional<std::wstring> WideEnvironment(const std::wstring& name) {
 
 // --- Files and names -----------------------------------------------------
 
-bool WindowsFileSystem::FindFirst(std::string_view dosPath) {
+bool WindowsFileSystem::FindFirst(const DosPath& dosPath) {
   const std::optional<std::wstring> path = WindowsPath(dosPath, drives_);
   if (!path) return false;
   WIN32_FIND_DATAW found;
@@ -278,22 +278,22 @@ bool WindowsFileSystem::FindFirst(std::string_view dosPath) {
   return any;
 }
 
-std::string WindowsFileSystem::FullPath(std::string_view dosPath) { return FullDosPathOn(dosPath, drives_); }
+std::string WindowsFileSystem::FullPath(const DosPath& dosPath) { return FullDosPathOn(dosPath, drives_); }
 
-DosError WindowsFileSystem::OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) {
+DosError WindowsFileSystem::OpenReadWrite(const DosPath& dosPath, std::unique_ptr<File>& file) {
   return OpenAs(WindowsPath(dosPath, drives_), OpenMode::kReadWrite, false, file);
 }
 
-DosError WindowsFileSystem::Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) {
+DosError WindowsFileSystem::Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) {
   return OpenAs(WindowsPath(dosPath, drives_),
                 mode == CreateMode::kExclusive ? OpenMode::kCreateExclusive : OpenMode::kCreate, false, file);
 }
 
-DosError WindowsFileSystem::OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) {
+DosError WindowsFileSystem::OpenRead(const DosPath& dosPath, std::unique_ptr<File>& file) {
   return OpenAs(WindowsPath(dosPath, drives_), OpenMode::kRead, false, file);
 }
 
-DosError WindowsFileSystem::OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) {
+DosError WindowsFileSystem::OpenAppend(const DosPath& dosPath, std::unique_ptr<File>& file) {
   return OpenAs(WindowsPath(dosPath, drives_), OpenMode::kReadWrite, true, file);
 }
 

@@ -20,13 +20,13 @@ class WindowsFileSystem : public FileSystem {
  public:
   explicit WindowsFileSystem(WindowsDrives drives) : drives_(std::move(drives)) {}
 
-  bool FindFirst(std::string_view dosPath) override;
-  std::string FullPath(std::string_view dosPath) override;
+  bool FindFirst(const DosPath& dosPath) override;
+  std::string FullPath(const DosPath& dosPath) override;
 
-  DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) override;
-  DosError Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) override;
-  DosError OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) override;
-  DosError OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) override;
+  DosError OpenReadWrite(const DosPath& dosPath, std::unique_ptr<File>& file) override;
+  DosError Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) override;
+  DosError OpenRead(const DosPath& dosPath, std::unique_ptr<File>& file) override;
+  DosError OpenAppend(const DosPath& dosPath, std::unique_ptr<File>& file) override;
 
  private:
   WindowsDrives drives_;
