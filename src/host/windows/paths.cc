@@ -59,8 +59,8 @@ WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring
   return drives;
 }
 
-std::optional<std::wstring> WindowsPath(const DosPath& path, const WindowsDrives& drives) {
-  const std::string_view dosPath = path.text;
+std::optional<std::wstring> WindowsPath(const DosPath& given, const WindowsDrives& drives) {
+  const std::string_view dosPath = given.text;
   // Two separators first: a network name, or a device or long-path name.
   if (dosPath.size() >= 2 && IsSeparator(dosPath[0]) && IsSeparator(dosPath[1])) return std::nullopt;
   // The empty name after a last separator is no file.
@@ -72,7 +72,7 @@ std::optional<std::wstring> WindowsPath(const DosPath& path, const WindowsDrives
     rest.remove_prefix(2);
   }
   const bool fromRoot = !rest.empty() && IsSeparator(rest.front());
-  if (!drive && fromRoot && path.StartsOnBoard()) drive = DriveLetter(path.systemPath);
+  if (!drive && fromRoot && given.StartsOnBoard()) drive = DriveLetter(given.systemPath);
   // A ":" past the drive names a stream of a file, never a file.
   if (rest.find(':') != std::string_view::npos || !drive) return std::nullopt;
   std::vector<std::string> components =
@@ -88,8 +88,8 @@ std::optional<std::wstring> WindowsPath(const DosPath& path, const WindowsDrives
   return path;
 }
 
-std::string FullDosPathOn(const DosPath& path, const WindowsDrives& drives) {
-  const std::string_view dosPath = path.text;
+std::string FullDosPathOn(const DosPath& given, const WindowsDrives& drives) {
+  const std::string_view dosPath = given.text;
   if (IsAbsoluteDosPath(dosPath) || !drives.currentDrive) return std::string(dosPath);
   std::optional<char> drive = drives.currentDrive;
   std::string_view name = dosPath;

@@ -264,6 +264,8 @@ std::optional<std::wstring> WideEnvironment(const std::wstring& name) {
 // --- Files and names -----------------------------------------------------
 
 bool WindowsFileSystem::FindFirst(const DosPath& dosPath) {
+  // An empty name finds nothing, as on DOS, not the current directory.
+  if (dosPath.text.empty()) return false;
   const std::optional<std::wstring> path = WindowsPath(dosPath, drives_);
   if (!path) return false;
   WIN32_FIND_DATAW found;

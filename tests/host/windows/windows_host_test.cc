@@ -99,6 +99,7 @@ TEST_F(WindowsFileSystemTest, Names) {
   EXPECT_TRUE(files_->FindFirst("C:\\RA"));
   EXPECT_FALSE(files_->FindFirst("C:\\RA\\*.HDR"));
   EXPECT_FALSE(files_->FindFirst("\\\\server\\share\\LOG.TXT"));
+  EXPECT_FALSE(files_->FindFirst(""));
   EXPECT_EQ(files_->FullPath("LOG.TXT"), "C:\\RA\\LOG.TXT");
   EXPECT_EQ(files_->FullPath("..\\FILES\\.\\FDB1.HDR"), "C:\\FILES\\FDB1.HDR");
   EXPECT_EQ(files_->FullPath("C:\\RA\\..\\X"), "C:\\RA\\..\\X");
@@ -121,6 +122,20 @@ TEST_F(WindowsFileSystemTest, NamesThatNameNoFile) {
     EXPECT_EQ(files_->OpenRead(c.dosPath, file), c.error) << c.dosPath;
     EXPECT_EQ(file, nullptr) << c.dosPath;
   }
+}
+
+TEST_F(WindowsFileSystemTest, APathThatEndsInASeparatorNamesNoFile) {
+  Make("C:\\RA\\LOG.TXT", "a\r\n");
+  for (const std::string dosPath : {"C:\\RA\\LOG.TXT\\", "C:\\RA\\LOG.TXT/", "LOG.TXT\\\\", "C:\\RA\\", "\\"}) {
+    std::unique_ptr<File> file;
+    EXPECT_FALSE(files_->FindFirst(dosPath)) << dosPath;
+    EXPECT_EQ(files_->OpenRead(dosPath, file), dos_error::kPathNotFound) << dosPath;
+    EXPECT_EQ(files_->OpenReadWrite(dosPath, file), dos_error::kPathNotFound) << dosPath;
+    EXPECT_EQ(files_->OpenAppend(dosPath, file), dos_error::kPathNotFound) << dosPath;
+    EXPECT_EQ(files_->Create(dosPath, CreateMode::kExclusive, file), dos_error::kPathNotFound) << dosPath;
+    EXPECT_EQ(file, nullptr) << dosPath;
+  }
+  EXPECT_EQ(Contents("C:\\RA\\LOG.TXT"), "a\r\n");
 }
 
 }  // namespace
