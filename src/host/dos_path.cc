@@ -207,18 +207,22 @@ bool MatchesFrom(std::string_view pattern, std::string_view name) {
 }  // namespace
 
 std::optional<char> DriveMap::CurrentDrive() const {
-  std::optional<char> current;
-  if (currentDirectory.empty()) return current;
+  if (currentDirectory.empty()) return std::nullopt;
+  return DriveHolding(currentDirectory);
+}
+
+std::optional<char> DriveMap::DriveHolding(std::string_view hostPath) const {
+  std::optional<char> holding;
   std::size_t longest = 0;
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const std::string& root = roots[i];
-    if (root.empty() || !Holds(root, currentDirectory)) continue;
-    if (!current || root.size() > longest) {
-      current = static_cast<char>('A' + i);
+    if (root.empty() || !Holds(root, hostPath)) continue;
+    if (!holding || root.size() > longest) {
+      holding = static_cast<char>('A' + i);
       longest = root.size();
     }
   }
-  return current;
+  return holding;
 }
 
 #ifndef _WIN32
@@ -247,30 +251,64 @@ std::optional<char> UnmappedDrive(std::string_view dosPath, const DriveMap& driv
   return std::nullopt;
 }
 
-std::optional<HostPath> TranslateDosPath(std::string_view dosPath, const DriveMap& drives) {
+namespace {
+
+/// Appends the components of a path whose first userPart characters are
+/// the user's: those as they are, then the board's, which never climb
+/// above them.
+void AppendLaidComponents(std::string_view path, std::size_t userPart, std::vector<std::string>& components) {
+  userPart = std::min(userPart, path.size());
+  AppendComponents(path.substr(0, userPart), components);
+  const std::vector<std::string> board = SimplifiedComponents(Components(path.substr(userPart)));
+  components.insert(components.end(), board.begin(), board.end());
+}
+
+std::optional<HostPath> LayOnHost(const DosPath& dosPath, const DriveMap& drives);
+
+/// The drive of the system directory: its own letter, or the drive that
+/// holds the host path it names.
+std::optional<char> SystemPathDrive(std::string_view systemPath, const DriveMap& drives) {
+  if (const std::optional<char> letter = DriveLetter(systemPath)) {
+    if (UnmappedDrive(systemPath, drives)) return std::nullopt;
+    return letter;
+  }
+  const std::optional<HostPath> path = LayOnHost(DosPath(systemPath), drives);
+  if (!path) return std::nullopt;
+  return drives.DriveHolding(path->Joined());
+}
+
+std::optional<HostPath> LayOnHost(const DosPath& dosPath, const DriveMap& drives) {
+  const std::string_view text = dosPath.text;
+  const bool onBoard = dosPath.StartsOnBoard();
   HostPath path;
-  if (dosPath.starts_with('/')) {
+  if (!onBoard && text.starts_with('/')) {
     path.base = "/";
-    AppendComponents(dosPath, path.components);
+    AppendLaidComponents(text, dosPath.userPart, path.components);
     return path;
   }
   const bool lost = drives.currentDirectory.empty();
   const std::optional<char> current = drives.CurrentDrive();
   std::optional<char> drive = current;
-  std::string_view rest = dosPath;
-  if (const std::optional<char> letter = DriveLetter(dosPath)) {
-    if (UnmappedDrive(dosPath, drives)) return std::nullopt;
+  std::string_view rest = text;
+  if (const std::optional<char> letter = DriveLetter(text)) {
+    if (UnmappedDrive(text, drives)) return std::nullopt;
     drive = letter;
-    rest = dosPath.substr(2);
+    rest = text.substr(2);
   }
   const bool fromRoot = !rest.empty() && IsSeparator(rest.front());
   // Without a current directory, neither the current drive nor the
   // directory on it is known.
   if (lost && !(drive && fromRoot)) return std::nullopt;
+  if (!drive && onBoard && fromRoot) {
+    // The board's root is a drive's, never the host's.
+    drive = SystemPathDrive(dosPath.systemPath, drives);
+    if (!drive) return std::nullopt;
+  }
   if (!drive) {
     // A host directory that no drive holds: the host's own meaning.
     path.base = fromRoot ? "/" : drives.currentDirectory;
-    AppendComponents(rest, path.components);
+    // (No drive letter here: rest is the whole text.)
+    AppendLaidComponents(rest, onBoard ? 0 : dosPath.userPart, path.components);
     return path;
   }
   const std::string& root = drives.roots[*drive - 'A'];
@@ -293,14 +331,25 @@ std::optional<HostPath> TranslateDosPath(std::string_view dosPath, const DriveMa
   return path;
 }
 
+}  // namespace
+
+std::optional<HostPath> TranslateDosPath(const DosPath& dosPath, const DriveMap& drives) {
+  // As on DOS, the empty name after a last separator is no file.
+  if (!dosPath.text.empty() && IsSeparator(dosPath.text.back())) return std::nullopt;
+  return LayOnHost(dosPath, drives);
+}
+
 bool IsAbsoluteDosPath(std::string_view dosPath) {
   if (!dosPath.empty() && IsSeparator(dosPath.front())) return true;
   return DriveLetter(dosPath) && dosPath.size() > 2 && IsSeparator(dosPath[2]);
 }
 
-std::string FullDosPath(std::string_view dosPath, const DriveMap& drives) {
+std::string FullDosPath(const DosPath& path, const DriveMap& drives) {
+  const std::string_view dosPath = path.text;
   if (IsAbsoluteDosPath(dosPath) || drives.currentDirectory.empty()) return std::string(dosPath);
   const std::optional<char> current = drives.CurrentDrive();
+  // The host's path of the current directory would make a user's path of it.
+  if (!current && path.StartsOnBoard() && !DriveLetter(dosPath)) return std::string(dosPath);
   std::optional<char> drive = current;
   std::string_view name = dosPath;
   if (const std::optional<char> letter = DriveLetter(dosPath)) {

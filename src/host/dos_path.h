@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/codepage.h"
+#include "host/host.h"
 
 namespace host {
 
@@ -29,6 +30,8 @@ struct DriveMap {
   /// The mapped drive whose root holds the current directory (the longest
   /// such root), as an upper-case letter; nothing when none does.
   std::optional<char> CurrentDrive() const;
+  /// The mapped drive whose root holds a host path, compared as written.
+  std::optional<char> DriveHolding(std::string_view hostPath) const;
 };
 
 /// The map of the environment's DOSDRIVE_A .. DOSDRIVE_Z (an empty value
@@ -60,12 +63,17 @@ struct HostPath {
 };
 
 /// Reads a DOS path against the drive map. On a drive, "." is passed over
-/// and ".." never climbs above the drive's root, as on DOS; a path that
-/// starts with "/" is a host path and keeps the host's meaning of "..", as
-/// does a relative one when no drive holds the current directory. Nothing
-/// when the path names a drive that has no mapping, or depends on a
-/// current directory that is lost.
-std::optional<HostPath> TranslateDosPath(std::string_view dosPath, const DriveMap& drives);
+/// and ".." never climbs above the drive's root, as on DOS. The user's part
+/// of a path that starts with "/" is a host path and keeps the host's
+/// meaning of "..", as does a relative one when no drive holds the current
+/// directory; the board's part joined to such a host directory never
+/// climbs above it. A path that the board's files give is on a drive: one
+/// that starts at a root is on the current drive, else on the system
+/// directory's drive; a relative one without a current drive stays below
+/// the current directory. Nothing when the path ends in a separator, names
+/// a drive that has no mapping, needs a drive that there is not, or
+/// depends on a current directory that is lost.
+std::optional<HostPath> TranslateDosPath(const DosPath& dosPath, const DriveMap& drives);
 
 /// True for a path that starts at a root: "\", "/", or "X:" followed by a
 /// separator.
@@ -74,9 +82,10 @@ bool IsAbsoluteDosPath(std::string_view dosPath);
 /// The full name of a relative DOS path: "X:\" and the directories from
 /// the drive's root down, joined with backslashes, with "." and ".."
 /// worked out; the host's absolute path when no drive holds the current
-/// directory. Absolute paths, names on unmapped drives and every name
-/// while the current directory is lost come back unchanged.
-std::string FullDosPath(std::string_view dosPath, const DriveMap& drives);
+/// directory. Absolute paths, names on unmapped drives, every name while
+/// the current directory is lost and a name from the board's files while
+/// no drive holds it come back unchanged.
+std::string FullDosPath(const DosPath& dosPath, const DriveMap& drives);
 
 /// Equal when a to z are folded to upper case.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);

@@ -874,8 +874,8 @@ DateTime PosixProcess::Now() {
 PosixFileSystem::PosixFileSystem(DriveMap drives, std::string programName, SystemCalls& calls)
     : calls_(calls), programName_(std::move(programName)), drives_(std::move(drives)), roots_(drives_), names_(roots_) {}
 
-std::optional<HostPath> PosixFileSystem::Translate(std::string_view dosPath) {
-  if (const std::optional<char> letter = UnmappedDrive(dosPath, drives_)) {
+std::optional<HostPath> PosixFileSystem::Translate(const DosPath& dosPath) {
+  if (const std::optional<char> letter = UnmappedDrive(dosPath.text, drives_)) {
     if (!std::exchange(unmappedTold_[*letter - 'A'], true)) {
       const std::string drive(1, *letter);
       const std::string message = programName_ + ": drive " + drive + ": is not mapped; set DOSDRIVE_" + drive +
@@ -888,7 +888,7 @@ std::optional<HostPath> PosixFileSystem::Translate(std::string_view dosPath) {
   return TranslateDosPath(dosPath, drives_);
 }
 
-DosError PosixFileSystem::HostName(std::string_view dosPath, std::string& name) {
+DosError PosixFileSystem::HostName(const DosPath& dosPath, std::string& name) {
   const std::optional<HostPath> path = Translate(dosPath);
   if (!path) return dos_error::kPathNotFound;
   int listingError = 0;
@@ -896,16 +896,16 @@ DosError PosixFileSystem::HostName(std::string_view dosPath, std::string& name) 
   return listingError != 0 ? DosErrorFromHost(listingError, Operation::kOther) : dos_error::kNone;
 }
 
-DosError PosixFileSystem::FindFirst(std::string_view dosPath, bool& found) {
+DosError PosixFileSystem::FindFirst(const DosPath& dosPath, bool& found) {
   const std::optional<HostPath> path = Translate(dosPath);
   int listingError = 0;
   found = path && names_.Find(*path, &listingError);
   return listingError != 0 ? DosErrorFromHost(listingError, Operation::kOther) : dos_error::kNone;
 }
 
-std::string PosixFileSystem::FullPath(std::string_view dosPath) { return FullDosPath(dosPath, drives_); }
+std::string PosixFileSystem::FullPath(const DosPath& dosPath) { return FullDosPath(dosPath, drives_); }
 
-DosError PosixFileSystem::Open(std::string_view dosPath, int flags, std::unique_ptr<File>& file,
+DosError PosixFileSystem::Open(const DosPath& dosPath, int flags, std::unique_ptr<File>& file,
                                const PrepareOpened& prepare) {
   std::string name;
   if (const DosError error = HostName(dosPath, name)) return error;
@@ -921,11 +921,11 @@ DosError PosixFileSystem::Open(std::string_view dosPath, int flags, std::unique_
   return dos_error::kNone;
 }
 
-DosError PosixFileSystem::OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) {
+DosError PosixFileSystem::OpenReadWrite(const DosPath& dosPath, std::unique_ptr<File>& file) {
   return Open(dosPath, O_RDWR, file);
 }
 
-DosError PosixFileSystem::Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) {
+DosError PosixFileSystem::Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) {
   // Truncated only after the checks, so a read-only file stays whole.
   const int flags = O_WRONLY | O_CREAT | (mode == CreateMode::kExclusive ? O_EXCL : 0);
   return Open(dosPath, flags, file, [mode](int fd, bool regular, std::uint64_t) {
@@ -936,11 +936,11 @@ DosError PosixFileSystem::Create(std::string_view dosPath, CreateMode mode, std:
   });
 }
 
-DosError PosixFileSystem::OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) {
+DosError PosixFileSystem::OpenRead(const DosPath& dosPath, std::unique_ptr<File>& file) {
   return Open(dosPath, O_RDONLY, file);
 }
 
-DosError PosixFileSystem::OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) {
+DosError PosixFileSystem::OpenAppend(const DosPath& dosPath, std::unique_ptr<File>& file) {
   std::uint64_t end = 0;
   const DosError error = Open(dosPath, O_RDWR | O_APPEND, file, [this, &end](int fd, bool regular, std::uint64_t length) {
     end = length;

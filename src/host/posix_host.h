@@ -60,28 +60,28 @@ class PosixFileSystem : public FileSystem {
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
-  DosError FindFirst(std::string_view dosPath, bool& found) override;
-  std::string FullPath(std::string_view dosPath) override;
+  DosError FindFirst(const DosPath& dosPath, bool& found) override;
+  std::string FullPath(const DosPath& dosPath) override;
 
-  DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) override;
-  DosError Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) override;
-  DosError OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) override;
-  DosError OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) override;
+  DosError OpenReadWrite(const DosPath& dosPath, std::unique_ptr<File>& file) override;
+  DosError Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) override;
+  DosError OpenRead(const DosPath& dosPath, std::unique_ptr<File>& file) override;
+  DosError OpenAppend(const DosPath& dosPath, std::unique_ptr<File>& file) override;
 
  private:
   /// The DOS path laid onto the host; nothing when it names no file. The
   /// first use of each drive without a mapping is told on standard error.
-  std::optional<HostPath> Translate(std::string_view dosPath);
+  std::optional<HostPath> Translate(const DosPath& dosPath);
   /// The host name of a DOS path, case-blind resolved; kPathNotFound when
   /// it names no file, the error of a directory on the way that cannot be
   /// listed.
-  DosError HostName(std::string_view dosPath, std::string& name);
+  DosError HostName(const DosPath& dosPath, std::string& name);
   /// What an opener does with a new descriptor before handing it out:
   /// whether it is a regular file, and its length.
   using PrepareOpened = std::function<DosError(int fd, bool regular, std::uint64_t length)>;
   /// Opens a DOS path with the host's open flags, the DOS way (see
   /// OpenChecked), and hands out the file positioned at start.
-  DosError Open(std::string_view dosPath, int flags, std::unique_ptr<File>& file,
+  DosError Open(const DosPath& dosPath, int flags, std::unique_ptr<File>& file,
                 const PrepareOpened& prepare = nullptr);
 
   SystemCalls& calls_;

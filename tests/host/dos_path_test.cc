@@ -40,8 +40,8 @@ TEST(TranslateDosPath, Cases) {
   } cases[] = {
       {"D:\\RA\\FDB", "/srv/bbs/d/RA/FDB"},
       {"d:\\RA\\FDB", "/srv/bbs/d/RA/FDB"},
-      {"D:/RA//FDB\\", "/srv/bbs/d/RA/FDB"},
-      {"D:\\\\RA\\\\FDB\\\\", "/srv/bbs/d/RA/FDB"},
+      {"D:/RA//FDB", "/srv/bbs/d/RA/FDB"},
+      {"D:\\\\RA\\\\FDB", "/srv/bbs/d/RA/FDB"},
       {"E:\\x.dat", "/srv/bbs/e/x.dat"},
       {"C:\\bbs\\d", "/srv/bbs/d"},
       {"F:\\x.dat", std::nullopt},  // no DOSDRIVE_F
@@ -49,10 +49,8 @@ TEST(TranslateDosPath, Cases) {
       {"F:", std::nullopt},
       // A leading backslash is on the current drive.
       {"\\RA\\CONFIG.RA", "/srv/bbs/d/RA/CONFIG.RA"},
-      {"\\", "/srv/bbs/d"},
       // A leading slash is the host's root; backslashes after it still separate.
       {"/srv/bbs/ra\\config.ra", "/srv/bbs/ra/config.ra"},
-      {"/", "/"},
       // Relative names go on from the current directory.
       {"config.ra", "/srv/bbs/d/work/config.ra"},
       {"sub\\..\\x", "/srv/bbs/d/work/x"},
@@ -61,7 +59,7 @@ TEST(TranslateDosPath, Cases) {
       {"..\\..\\..\\outside\\x.log", "/srv/bbs/d/outside/x.log"},
       {"..\\work\\x", "/srv/bbs/d/work/x"},
       {"..", "/srv/bbs/d"},
-      {"D:\\..\\..\\outside\\", "/srv/bbs/d/outside"},
+      {"D:\\..\\..\\outside", "/srv/bbs/d/outside"},
       {"D:\\RA\\..\\..\\HDR", "/srv/bbs/d/HDR"},
       {"D:..\\..\\x", "/srv/bbs/d/x"},
       {"E:..\\x", "/srv/bbs/e/x"},
@@ -85,6 +83,89 @@ TEST(TranslateDosPath, Cases) {
     if (path) {
       EXPECT_EQ(path->Joined(), *c.hostPath) << c.dosPath;
     }
+  }
+}
+
+TEST(TranslateDosPath, APathThatEndsInASeparatorNamesNoFile) {
+  const DriveMap drives = BoardDrives();
+  for (const std::string path : {"D:\\RA\\FILES.RA\\", "D:\\RA\\FILES.RA/", "D:\\RA\\FILES.RA\\\\\\", "D:\\RA\\",
+                                 "D:\\", "\\", "/", "RA\\", "/srv/bbs/d/RA/", "..\\", "D:."}) {
+    const bool endsInSeparator = path.back() == '\\' || path.back() == '/';
+    EXPECT_EQ(TranslateDosPath(path, drives).has_value(), !endsInSeparator) << path;
+    EXPECT_EQ(TranslateDosPath(DosPath::FromBoard(path, "D:\\RA"), drives).has_value(), !endsInSeparator) << path;
+  }
+}
+
+TEST(TranslateDosPath, APathFromTheBoardStaysOnTheDrives) {
+  const struct {
+    std::string currentDirectory;
+    std::string systemPath;
+    std::string dosPath;
+    std::optional<std::string> hostPath;
+  } cases[] = {
+      // "/" only separates: a leading one is the current drive's root.
+      {"/srv/bbs/d/work", "D:\\RA", "/srv/outside/x.hdr", "/srv/bbs/d/srv/outside/x.hdr"},
+      {"/srv/bbs/d/work", "D:\\RA", "/../../etc/passwd", "/srv/bbs/d/etc/passwd"},
+      {"/srv/bbs/d/work", "D:\\RA", "\\RA\\RA.LOG", "/srv/bbs/d/RA/RA.LOG"},
+      {"/srv/bbs/d/work", "D:\\RA", "..\\..\\..\\x", "/srv/bbs/d/x"},
+      {"/srv/bbs/d/work", "D:\\RA", "E:/x", "/srv/bbs/e/x"},
+      // No drive holds the current directory: a root is the system
+      // directory's drive, a relative path stays below the current directory.
+      {"/home/sysop", "D:\\RA", "/srv/outside/x.hdr", "/srv/bbs/d/srv/outside/x.hdr"},
+      {"/home/sysop", "D:\\RA", "\\RA\\RA.LOG", "/srv/bbs/d/RA/RA.LOG"},
+      {"/home/sysop", "/srv/bbs/e/RA", "/x", "/srv/bbs/e/x"},
+      {"/home/sysop", "/srv/bbs/e/RA\\", "/x", "/srv/bbs/e/x"},
+      {"/home/sysop", "d:\\RA", "\\x", "/srv/bbs/d/x"},
+      {"/home/sysop", "/home/sysop/RA", "/x", std::nullopt},
+      {"/home/sysop", "RA", "/x", std::nullopt},
+      {"/home/sysop", "\\RA", "/x", std::nullopt},
+      {"/home/sysop", "F:\\RA", "/x", std::nullopt},
+      {"/home/sysop", "", "/x", std::nullopt},
+      {"/home/sysop", "D:\\RA", "logs\\ra.log", "/home/sysop/logs/ra.log"},
+      {"/home/sysop", "D:\\RA", "..\\..\\etc/passwd", "/home/sysop/etc/passwd"},
+      {"/home/sysop", "D:\\RA", "a\\..\\..\\x", "/home/sysop/x"},
+      {"/home/sysop", "D:\\RA", "D:x", "/srv/bbs/d/x"},
+      {"/", "D:\\RA", "..\\etc\\passwd", "/etc/passwd"},
+      // A lost current directory gives no current drive either.
+      {"", "D:\\RA", "/x", std::nullopt},
+      {"", "D:\\RA", "x", std::nullopt},
+      {"", "D:\\RA", "D:\\x", "/srv/bbs/d/x"},
+  };
+  for (const auto& c : cases) {
+    DriveMap drives = BoardDrives(c.currentDirectory);
+    drives.roots['C' - 'A'].clear();  // no drive holds /home/sysop
+    const std::optional<HostPath> path = TranslateDosPath(DosPath::FromBoard(c.dosPath, c.systemPath), drives);
+    ASSERT_EQ(path.has_value(), c.hostPath.has_value()) << c.currentDirectory << " " << c.systemPath << " " << c.dosPath;
+    if (path) {
+      EXPECT_EQ(path->Joined(), *c.hostPath) << c.currentDirectory << " " << c.systemPath << " " << c.dosPath;
+    }
+  }
+}
+
+TEST(TranslateDosPath, TheBoardsPartNeverClimbsAboveTheUsersHostDirectory) {
+  const struct {
+    std::string currentDirectory;
+    std::string userPart;
+    std::string boardPart;
+    std::string hostPath;
+  } cases[] = {
+      {"/srv/bbs/d/work", "/srv/host/RA", "\\..\\..\\etc\\x", "/srv/host/RA/etc/x"},
+      {"/srv/bbs/d/work", "/srv/host/RA", "\\a/../../x", "/srv/host/RA/x"},
+      // The user's own ".." keeps the host's meaning.
+      {"/srv/bbs/d/work", "/srv/host/../RA", "\\x", "/srv/host/../RA/x"},
+      {"/home/sysop", "RA", "\\..\\..\\x", "/home/sysop/RA/x"},
+      {"/home/sysop", "\\RA", "\\..\\x", "/RA/x"},
+      // On a drive, ".." climbs to the drive's root as on DOS.
+      {"/srv/bbs/d/work", "D:\\RA", "\\..\\LOGS\\x", "/srv/bbs/d/LOGS/x"},
+      {"/srv/bbs/d/work", "RA", "\\..\\..\\..\\x", "/srv/bbs/d/x"},
+  };
+  for (const auto& c : cases) {
+    DriveMap drives = BoardDrives(c.currentDirectory);
+    drives.roots['C' - 'A'].clear();
+    const std::string text = c.userPart + c.boardPart;
+    const std::optional<HostPath> path = TranslateDosPath(DosPath::Joined(text, c.userPart.size()), drives);
+    ASSERT_TRUE(path) << text;
+    EXPECT_EQ(path->Joined(), c.hostPath) << c.currentDirectory << " " << text;
   }
 }
 
@@ -225,6 +306,9 @@ TEST(FullDosPath, NoDriveHoldsTheCurrentDirectory) {
   drives.currentDirectory = "/home/sysop";
   EXPECT_EQ(FullDosPath("logs\\ra.log", drives), "/home/sysop/logs/ra.log");
   EXPECT_EQ(FullDosPath("D:ra.log", drives), "D:\\ra.log");
+  // The board's relative name stays one: the host's path would be the user's.
+  EXPECT_EQ(FullDosPath(DosPath::FromBoard("logs\\ra.log", "D:\\RA"), drives), "logs\\ra.log");
+  EXPECT_EQ(FullDosPath(DosPath::FromBoard("D:ra.log", "D:\\RA"), drives), "D:\\ra.log");
   drives.currentDirectory = "/";
   EXPECT_EQ(FullDosPath("ra.log", drives), "/ra.log");
 }

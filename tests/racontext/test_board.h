@@ -34,8 +34,8 @@ class TestFiles : public doubles::ForwardingFileSystem {
   /// Every path opened as a record file, in order.
   std::vector<std::string> recordFilesOpened;
 
-  host::DosError FindFirst(std::string_view dosPath, bool& found) override;
-  host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
+  host::DosError FindFirst(const host::DosPath& dosPath, bool& found) override;
+  host::DosError OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override;
 };
 
 /// The pieces a run on the board gets.

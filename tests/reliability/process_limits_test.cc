@@ -90,7 +90,7 @@ TEST_F(ProcessLimitsTest, OutOfMemoryIsAHeapOverflow) {
 class MemoryLessFiles : public doubles::ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
-  host::DosError FindFirst(std::string_view, bool&) override { throw std::bad_alloc(); }
+  host::DosError FindFirst(const host::DosPath&, bool&) override { throw std::bad_alloc(); }
 };
 
 TEST_F(ProcessLimitsTest, AnAllocationThatFailsAnywhereIsAHeapOverflow) {
