@@ -1,6 +1,6 @@
 #include "host/dos_path.h"
 
-// The host's own directories (realpath, stat, readdir, openat) are POSIX; the
+// The host's own directories (realpath, stat, readdir) are POSIX; the
 // path rules themselves are shared with the Windows build.
 #ifndef _WIN32
 #include <dirent.h>
@@ -407,7 +407,7 @@ DriveDirectories::DriveDirectories(const DriveMap& drives) {
   std::vector<std::string> paths(drives.roots.begin(), drives.roots.end());
   paths.push_back(drives.currentDirectory);
   for (const std::string& root : paths) {
-    // The host's root gains nothing: every absolute path is walked from it.
+    // The host's root gains nothing.
     if (root.empty() || root == "/") continue;
     if (std::ranges::none_of(roots_, [&](const Root& known) { return known.path == root; })) roots_.push_back({root});
   }
@@ -427,7 +427,7 @@ DriveDirectories::Start DriveDirectories::StartOf(const std::string& path) {
     const std::size_t end = root.path.size();
     if (path.size() > end && path[end] != '/') continue;
     if (root.fd == kNotOpened) root.fd = open(root.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    // Walked whole, its links are all checked.
+    // Walked whole from the host's root, every link on the way checked.
     if (root.fd < 0) return {AT_FDCWD, path.c_str(), true};
     if (path.size() == end) return {root.fd, ".", true};
     return {root.fd, path.c_str() + end + 1, true};

@@ -125,6 +125,7 @@ class DriveDirectories {
   /// through it. Each link is read from the entry that the walk holds
   /// open, so none can be swapped between the check and the open. The
   /// roots and the current directory themselves are followed as they are.
+  /// flags hold no O_TRUNC: a file is emptied only once it is checked.
   int Open(const std::string& path, int flags, unsigned mode);
 
  private:
