@@ -97,10 +97,11 @@ bool HasWildcard(std::string_view name);
 /// extension, so "*.*" matches every name.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
-/// The roots of the mapped drives, each held open from the first path
-/// below it for the rest of the run, as the drive map is worked out once:
-/// the system then walks only the components below the root, and not the
-/// host directories above it, in each lookup and open.
+/// The roots of the mapped drives and the current directory, each held
+/// open from the first path below it for the rest of the run, as the drive
+/// map is worked out once: the system then walks only the components below
+/// the root, and not the host directories above it, in each lookup and
+/// open.
 class DriveDirectories {
  public:
   /// Where the walk of a host path starts: a directory held open and the
@@ -109,6 +110,9 @@ class DriveDirectories {
   struct Start {
     int directory;
     const char* rest;
+    /// The path lies below a drive's root or the current directory, where
+    /// Open checks each symbolic link.
+    bool below = false;
   };
 
   /// No roots: every path is walked from its own start.
@@ -121,6 +125,18 @@ class DriveDirectories {
   /// The start of path; rest points into path.
   Start StartOf(const std::string& path);
 
+  /// Opens a host path as openat(2) does, with flags and mode. Below a
+  /// drive's root or the current directory a symbolic link, in the middle
+  /// of the path or at its end, is followed only when it gives no more
+  /// than its owner has: when the owner is root or this process's user, or
+  /// owns what the link leads to; its target is walked by the same rule.
+  /// Any other link fails the open with EACCES, and nothing is created
+  /// through it. Each link is read from the entry that the walk holds
+  /// open, so none can be swapped between the check and the open. The
+  /// roots and the current directory themselves are followed as they are.
+  /// flags hold no O_TRUNC: a file is emptied only once it is checked.
+  int Open(const std::string& path, int flags, unsigned mode);
+
  private:
   static constexpr int kNotOpened = -2;
   struct Root {
@@ -129,14 +145,19 @@ class DriveDirectories {
   };
   /// Longest first, so that a root inside another is the one used.
   std::vector<Root> roots_;
+  /// A drive served by the host's root: every absolute path is below it.
+  bool hostRootIsADrive_ = false;
+  /// Whether the system resolves a path with no link in one call.
+  bool resolvesWithoutLinks_ = true;
 };
 
 /// Case-blind names on the host. A directory that a lookup had to list
 /// gets an index of its entries, kept for the run and used again while the
-/// directory's device, inode and modification time stay as they were (one
-/// stat before each use), so the cost of a lookup does not grow with the
-/// directory, and an entry that another process creates, renames or
-/// removes is seen at once. A listing is kept only when the directory's
+/// directory's device, inode, modification and change time stay as they
+/// were (one stat before each use), so the cost of a lookup does not grow
+/// with the directory, and an entry that another process creates, renames
+/// or removes is seen at once, also when the modification time is put back
+/// (touch -r, rsync -t, tar): no process can set the change time. A listing is kept only when the directory's
 /// modification time was at least kSettledNs older than the clock when the
 /// listing began: a change within the file system's time resolution would
 /// not show in the modification time.
@@ -171,6 +192,7 @@ class NameIndex {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
     bool operator==(const Stamp&) const = default;
   };
   /// A directory's entries in case-blind order, equal names in byte order:

@@ -442,11 +442,12 @@ bool DirectoryMissing(const std::string& hostPath) {
 /// so, when the open may write, is a read-only regular file (one without
 /// its owner's write bit), whoever the user is. The open never waits: a
 /// FIFO, a socket or a terminal is refused like a directory, since a read
-/// or a write there could wait for ever; other devices (/dev/null,
-/// /dev/full) are used as they are.
+/// or a write there could wait for ever; so is a block device, where an
+/// append would write over its first bytes. Character devices (/dev/null,
+/// /dev/full) are used as they are. Symbolic links are followed as
+/// DriveDirectories::Open allows.
 DosError OpenChecked(DriveDirectories& roots, const std::string& name, int flags, UniqueFd& fd, struct stat& status) {
-  const DriveDirectories::Start start = roots.StartOf(name);
-  fd.reset(openat(start.directory, start.rest, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  fd.reset(roots.Open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
   if (!fd) {
     const int error = errno;
     return DosErrorFromHost(error, Operation::kOther, error == ENOENT && DirectoryMissing(name));
@@ -457,7 +458,9 @@ DosError OpenChecked(DriveDirectories& roots, const std::string& name, int flags
   const bool readOnly = regular && (status.st_mode & S_IWUSR) == 0;
   const bool waits =
       S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || (S_ISCHR(status.st_mode) && isatty(fd.get()) == 1);
-  if (S_ISDIR(status.st_mode) || waits || (mayWrite && readOnly)) return dos_error::kAccessDenied;
+  if (S_ISDIR(status.st_mode) || S_ISBLK(status.st_mode) || waits || (mayWrite && readOnly)) {
+    return dos_error::kAccessDenied;
+  }
   // A device that is used waits in its transfers as usual; a regular
   // file never waits, so its open needs no second call.
   if (!regular && fcntl(fd.get(), F_SETFL, flags) != 0) return DosErrorFromHost(errno, Operation::kOther);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "support/file_tree.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace host {
@@ -442,22 +443,41 @@ class NameIndexTest : public ::testing::Test {
 
   support::TempDir dir_;
   std::int64_t now_ = kListed + 10 * kSecond;
-  NameIndex index_{[this] { return now_; }};
+  /// The clock is read once as each listing begins.
+  int listings_ = 0;
+  NameIndex index_{[this] {
+    ++listings_;
+    return now_;
+  }};
 };
 
 TEST_F(NameIndexTest, AListingIsUsedAgainWhileTheDirectoryLooksUnchanged) {
   SetModified(dir_ / "HDR", kListed);
   EXPECT_EQ(Lookup("fdb1.hdr"), "Fdb1.hdr");
-  // A new variant that sorts first, hidden from the stamp: the index answers.
-  support::WriteFileBytes(dir_ / "HDR/FDB1.HDR", "upper");
-  SetModified(dir_ / "HDR", kListed);
-  EXPECT_EQ(Lookup("fdb1.hdr"), "Fdb1.hdr");
   EXPECT_EQ(Lookup("fdb2.hdr"), "fdb2.hdr");
-  // The exact spelling still comes first.
-  EXPECT_EQ(Lookup("FDB1.HDR"), "FDB1.HDR");
+  EXPECT_EQ(Lookup("FDB1.HDR"), "Fdb1.hdr");
+  EXPECT_EQ(listings_, 1);
   // A nanosecond is a change.
   SetModified(dir_ / "HDR", kListed + 1);
+  EXPECT_EQ(Lookup("fdb2.hdr"), "fdb2.hdr");
+  EXPECT_EQ(listings_, 2);
+}
+
+TEST_F(NameIndexTest, AModificationTimePutBackHidesNoChange) {
+  SetModified(dir_ / "HDR", kListed);
+  EXPECT_EQ(Lookup("fdb1.hdr"), "Fdb1.hdr");
+  // A new variant that sorts first, the modification time put back as
+  // touch -r, rsync -t or tar do: the change time shows it.
+  support::LetChangeTimeMove(dir_ / "HDR");
+  support::WriteFileBytes(dir_ / "HDR/FDB1.HDR", "upper");
+  SetModified(dir_ / "HDR", kListed);
   EXPECT_EQ(Lookup("fdb1.hdr"), "FDB1.HDR");
+  // And the entry removed again.
+  support::LetChangeTimeMove(dir_ / "HDR");
+  ASSERT_EQ(std::remove((dir_ / "HDR/FDB1.HDR").c_str()), 0);
+  SetModified(dir_ / "HDR", kListed);
+  EXPECT_EQ(Lookup("fdb1.hdr"), "Fdb1.hdr");
+  EXPECT_EQ(listings_, 3);
 }
 
 TEST_F(NameIndexTest, AListingIsKeptOnlyWhenTheDirectoryHadSettledForTwoSeconds) {
@@ -473,14 +493,16 @@ TEST_F(NameIndexTest, AListingIsKeptOnlyWhenTheDirectoryHadSettledForTwoSeconds)
       {3600 * kSecond, true},
   };
   for (const auto& c : cases) {
-    std::remove((dir_ / "HDR/FDB1.HDR").c_str());
-    NameIndex index([&] { return kListed + c.clockAfterChange; });
+    int listings = 0;
+    NameIndex index([&] {
+      ++listings;
+      return kListed + c.clockAfterChange;
+    });
     SetModified(dir_ / "HDR", kListed);
     EXPECT_EQ(index.Resolve(HostPath{dir_ / "HDR", {"fdb1.hdr"}}), dir_ / "HDR/Fdb1.hdr");
-    support::WriteFileBytes(dir_ / "HDR/FDB1.HDR", "upper");
-    SetModified(dir_ / "HDR", kListed);
-    EXPECT_EQ(index.Resolve(HostPath{dir_ / "HDR", {"fdb1.hdr"}}), dir_ / (c.kept ? "HDR/Fdb1.hdr" : "HDR/FDB1.HDR"))
-        << c.clockAfterChange;
+    // A kept listing answers the next lookup; else the directory is listed again.
+    EXPECT_EQ(index.Resolve(HostPath{dir_ / "HDR", {"fdb2.hdr"}}), dir_ / "HDR/fdb2.hdr");
+    EXPECT_EQ(listings, c.kept ? 1 : 2) << c.clockAfterChange;
   }
 }
 
