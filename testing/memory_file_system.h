@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/dos_path.h"
+#include "dos/dos_path.h"
 #include "host/host.h"
 
 namespace doubles {

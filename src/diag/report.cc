@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/files.h"
-#include "host/runtime.h"
+#include "dos/files.h"
+#include "dos/runtime.h"
 #include "racontext/context.h"
 #include "radata/number.h"
 #include "radata/ra_files.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
+#include "dos/files.h"
 
 namespace editors {
 

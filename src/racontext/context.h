@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/runtime.h"
+#include "dos/runtime.h"
 #include "radata/records.h"
 #include "radata/text.h"
 

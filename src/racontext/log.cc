@@ -1,7 +1,7 @@
 // The RemoteAccess system log: one entry per call, in the line style that
 // CONFIG.RA selects, so bbsdiag's lines read like the BBS's own.
-#include "host/dos_path.h"
-#include "host/files.h"
+#include "dos/dos_path.h"
+#include "dos/files.h"
 #include "racontext/context.h"
 #include "radata/number.h"
 #include "radata/ra_files.h"

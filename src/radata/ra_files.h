@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/files.h"
-#include "host/runtime.h"
+#include "dos/files.h"
+#include "dos/runtime.h"
 #include "radata/records.h"
 #include "radata/text.h"
 

@@ -1,4 +1,5 @@
-#include "host/dos_path.h"
+#include "dos/dos_path.h"
+#include "host/posix/name_index.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

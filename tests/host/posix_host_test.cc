@@ -1,4 +1,4 @@
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

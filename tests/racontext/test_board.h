@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "boardgen/boardgen.h"
-#include "host/posix_host.h"
-#include "host/runtime.h"
+#include "host/posix/posix_host.h"
+#include "dos/runtime.h"
 #include "support/board.h"
 #include "support/console_text.h"
 #include "testing/captured_console.h"

@@ -22,7 +22,7 @@
 #include <stdexcept>
 
 #include "diag/report.h"
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "reliability/board.h"
 #include "support/board.h"
 #include "support/file_tree.h"

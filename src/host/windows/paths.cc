@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/dos_path.h"
+#include "dos/dos_path.h"
 #include "host/windows/utf16.h"
 
 namespace host::windows {

@@ -1,4 +1,4 @@
-#include "host/files.h"
+#include "dos/files.h"
 
 #include <utility>
 

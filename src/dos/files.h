@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "host/runtime.h"
+#include "dos/runtime.h"
 
 namespace host {
 
