@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/posix/posix_host.h"
 #include "dos/runtime.h"
+#include "host/posix/posix_host.h"
 #include "testing/captured_console.h"
 
 namespace host {
