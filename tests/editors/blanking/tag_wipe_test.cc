@@ -179,6 +179,7 @@ TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
       "    /ALL    to choose ALL file areas to be blanked.\n"
       "    /U:xxx  to set a name to be blanked.\n"
       "    /UB     to set to blank all, regardless of name.\n";
+  const std::string kHelp = kOptionList + "    --dry-run  to list the records that would change, writing nothing.\n";
   const std::string kVersion = "tag_wipe 0.95\n";
   auto unknown = [](const std::string& option) {
     return ErrorBox("Unknown option " + option + "; options start with /");
@@ -189,11 +190,16 @@ TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
     int exitCode;
   };
   for (const LinuxCase& c : std::vector<LinuxCase>{
-           {{"--help"}, kOptionList, 0},
-           {{"/A:3", "-h"}, kOptionList, 0},
-           {{"--version", "--help"}, kOptionList, 0},
+           {{"--help"}, kHelp, 0},
+           {{"/A:3", "-h"}, kHelp, 0},
+           {{"--version", "--help"}, kHelp, 0},
+           {{"/ALL", "--dry-run", "-h"}, kHelp, 0},
            {{"--version"}, kVersion, 0},
            {{"/ALL", "-q", "--version"}, kVersion, 0},
+           {{"--dry-run", "--version"}, kVersion, 0},
+           {{"/A:3", "--dry-run", "-q"}, unknown("-q"), 1},
+           {{"/A:3", "--DRY-RUN"}, unknown("--DRY-RUN"), 1},
+           {{"/A:3", "-dry-run"}, unknown("-dry-run"), 1},
            {{"/A:3", "-q"}, unknown("-q"), 1},
            {{"-u:Ann", "-x"}, unknown("-u:Ann"), 1},
            {{"-?"}, unknown("-?"), 1},

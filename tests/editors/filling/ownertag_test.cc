@@ -48,6 +48,9 @@ const std::string kUsage =
     "   and affected.\n"
     "\n";
 
+/// The line that --help adds for --dry-run.
+const std::string kDryRunHelp = "    --dry-run  to list the records that would change, writing nothing.\n";
+
 std::string Status(int area, const std::string& name) {
   return "Processing Area : " + std::to_string(area) + " with name : " + name;
 }
@@ -172,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --help, -h, --version and "-" options come before the banner, RA and any
 // file, so they change nothing on the board even with RA unset.
 TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
+  const std::string kHelp = kUsage + kDryRunHelp;
   const std::string kVersion = "ownertag 0.95\n";
   auto unknown = [](const std::string& option) {
     return ErrorBox("Unknown option " + option + "; options start with /");
@@ -182,13 +186,18 @@ TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
     int exitCode;
   };
   for (const LinuxCase& c : std::vector<LinuxCase>{
-           {{"--help"}, kUsage, 0},
-           {{"-h"}, kUsage, 0},
-           {{"/A:3", "--help"}, kUsage, 0},
-           {{"--version", "-h"}, kUsage, 0},
-           {{"-x", "-h"}, kUsage, 0},
+           {{"--help"}, kHelp, 0},
+           {{"-h"}, kHelp, 0},
+           {{"/A:3", "--help"}, kHelp, 0},
+           {{"--version", "-h"}, kHelp, 0},
+           {{"-x", "-h"}, kHelp, 0},
+           {{"--dry-run", "--help"}, kHelp, 0},
            {{"--version"}, kVersion, 0},
            {{"/A:3", "-x", "--version"}, kVersion, 0},
+           {{"--dry-run", "--version"}, kVersion, 0},
+           {{"--dry-run", "-x"}, unknown("-x"), 1},
+           {{"--Dry-Run"}, unknown("--Dry-Run"), 1},
+           {{"--dry-run=yes"}, unknown("--dry-run=yes"), 1},
            {{"-x"}, unknown("-x"), 1},
            {{"/A:3", "-all", "-y"}, unknown("-all"), 1},
            {{"--HELP"}, unknown("--HELP"), 1},
