@@ -9,7 +9,7 @@
 
 #include "boardgen/boardgen.h"
 #include "editors/filling/ownertag.h"
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "support/temp_dir.h"
 #include "testing/captured_console.h"
 #include "testing/drives.h"

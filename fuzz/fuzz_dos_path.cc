@@ -13,7 +13,7 @@
 #include "boardgen/boardgen.h"
 #include "fuzz_check.h"
 #include "fuzz_scratch.h"
-#include "host/dos_path.h"
+#include "dos/dos_path.h"
 
 namespace {
 

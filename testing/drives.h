@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/dos_path.h"
+#include "dos/dos_path.h"
 
 namespace doubles {
 

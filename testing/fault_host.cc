@@ -182,9 +182,9 @@ DosError FaultFiles::Finish(DosError error) {
 
 // A failed open or create leaves the file as it is: the inner file system
 // is not asked at all.
-DosError FaultFiles::Open(FileOperation operation, std::string_view dosPath, const Opener& open,
+DosError FaultFiles::Open(FileOperation operation, const host::DosPath& dosPath, const Opener& open,
                           std::unique_ptr<host::File>& file) {
-  if (Begin(operation, dosPath, nullptr)) return Finish(failError_);
+  if (Begin(operation, dosPath.text, nullptr)) return Finish(failError_);
   std::unique_ptr<host::File> opened;
   const DosError error = open(opened);
   if (error == dos_error::kNone) {
@@ -194,22 +194,22 @@ DosError FaultFiles::Open(FileOperation operation, std::string_view dosPath, con
   return Finish(error);
 }
 
-DosError FaultFiles::OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) {
+DosError FaultFiles::OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) {
   return Open(FileOperation::kOpenReadWrite, dosPath,
               [&](std::unique_ptr<host::File>& opened) { return inner_.OpenReadWrite(dosPath, opened); }, file);
 }
 
-DosError FaultFiles::Create(std::string_view dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) {
+DosError FaultFiles::Create(const host::DosPath& dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) {
   return Open(FileOperation::kCreate, dosPath,
               [&](std::unique_ptr<host::File>& opened) { return inner_.Create(dosPath, mode, opened); }, file);
 }
 
-DosError FaultFiles::OpenRead(std::string_view dosPath, std::unique_ptr<host::File>& file) {
+DosError FaultFiles::OpenRead(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) {
   return Open(FileOperation::kOpenRead, dosPath,
               [&](std::unique_ptr<host::File>& opened) { return inner_.OpenRead(dosPath, opened); }, file);
 }
 
-DosError FaultFiles::OpenAppend(std::string_view dosPath, std::unique_ptr<host::File>& file) {
+DosError FaultFiles::OpenAppend(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) {
   return Open(FileOperation::kOpenAppend, dosPath,
               [&](std::unique_ptr<host::File>& opened) { return inner_.OpenAppend(dosPath, opened); }, file);
 }

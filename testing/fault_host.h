@@ -96,12 +96,14 @@ class FaultFiles : public host::FileSystem {
   /// True once the chosen operation was reached and failed.
   bool faultHit() const { return faultHit_; }
 
-  host::DosError FindFirst(std::string_view dosPath, bool& found) override { return inner_.FindFirst(dosPath, found); }
-  std::string FullPath(std::string_view dosPath) override { return inner_.FullPath(dosPath); }
-  host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
-  host::DosError Create(std::string_view dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) override;
-  host::DosError OpenRead(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
-  host::DosError OpenAppend(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
+  host::DosError FindFirst(const host::DosPath& dosPath, bool& found) override {
+    return inner_.FindFirst(dosPath, found);
+  }
+  std::string FullPath(const host::DosPath& dosPath) override { return inner_.FullPath(dosPath); }
+  host::DosError OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override;
+  host::DosError Create(const host::DosPath& dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) override;
+  host::DosError OpenRead(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override;
+  host::DosError OpenAppend(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override;
 
  private:
   friend class FaultFile;
@@ -120,7 +122,7 @@ class FaultFiles : public host::FileSystem {
   host::DosError Finish(host::DosError error);
   /// Begins an open, and wraps the file that open opens.
   using Opener = std::function<host::DosError(std::unique_ptr<host::File>& file)>;
-  host::DosError Open(FileOperation operation, std::string_view dosPath, const Opener& open,
+  host::DosError Open(FileOperation operation, const host::DosPath& dosPath, const Opener& open,
                       std::unique_ptr<host::File>& file);
 
   host::FileSystem& inner_;

@@ -15,18 +15,20 @@ class ForwardingFileSystem : public host::FileSystem {
  public:
   explicit ForwardingFileSystem(host::FileSystem& inner) : inner_(inner) {}
 
-  host::DosError FindFirst(std::string_view dosPath, bool& found) override { return inner_.FindFirst(dosPath, found); }
-  std::string FullPath(std::string_view dosPath) override { return inner_.FullPath(dosPath); }
-  host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override {
+  host::DosError FindFirst(const host::DosPath& dosPath, bool& found) override {
+    return inner_.FindFirst(dosPath, found);
+  }
+  std::string FullPath(const host::DosPath& dosPath) override { return inner_.FullPath(dosPath); }
+  host::DosError OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override {
     return inner_.OpenReadWrite(dosPath, file);
   }
-  host::DosError Create(std::string_view dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) override {
+  host::DosError Create(const host::DosPath& dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) override {
     return inner_.Create(dosPath, mode, file);
   }
-  host::DosError OpenRead(std::string_view dosPath, std::unique_ptr<host::File>& file) override {
+  host::DosError OpenRead(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override {
     return inner_.OpenRead(dosPath, file);
   }
-  host::DosError OpenAppend(std::string_view dosPath, std::unique_ptr<host::File>& file) override {
+  host::DosError OpenAppend(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override {
     return inner_.OpenAppend(dosPath, file);
   }
 

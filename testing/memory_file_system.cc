@@ -290,7 +290,7 @@ std::optional<Place> PlaceOf(Node& root, const host::HostPath& path) {
 
 }  // namespace
 
-DosError MemoryFileSystem::Lookup(std::string_view dosPath, Want want, Node*& file) {
+DosError MemoryFileSystem::Lookup(const host::DosPath& dosPath, Want want, Node*& file) {
   const std::optional<host::HostPath> path = host::TranslateDosPath(dosPath, drives_);
   if (!path) return dos_error::kPathNotFound;
   const std::optional<Place> place = PlaceOf(*root_, *path);
@@ -309,7 +309,7 @@ DosError MemoryFileSystem::Lookup(std::string_view dosPath, Want want, Node*& fi
   return dos_error::kNone;
 }
 
-DosError MemoryFileSystem::FindFirst(std::string_view dosPath, bool& found) {
+DosError MemoryFileSystem::FindFirst(const host::DosPath& dosPath, bool& found) {
   found = false;
   const std::optional<host::HostPath> path = host::TranslateDosPath(dosPath, drives_);
   if (!path || path->components.empty()) return dos_error::kNone;
@@ -324,16 +324,16 @@ DosError MemoryFileSystem::FindFirst(std::string_view dosPath, bool& found) {
   return dos_error::kNone;
 }
 
-std::string MemoryFileSystem::FullPath(std::string_view dosPath) { return host::FullDosPath(dosPath, drives_); }
+std::string MemoryFileSystem::FullPath(const host::DosPath& dosPath) { return host::FullDosPath(dosPath, drives_); }
 
-DosError MemoryFileSystem::OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) {
+DosError MemoryFileSystem::OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) {
   Node* node = nullptr;
   if (const DosError error = Lookup(dosPath, Want::kExisting, node)) return error;
   file = std::make_unique<MemoryFile>(*node, MemoryFile::Mode::kReadWrite);
   return dos_error::kNone;
 }
 
-DosError MemoryFileSystem::Create(std::string_view dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) {
+DosError MemoryFileSystem::Create(const host::DosPath& dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) {
   Node* node = nullptr;
   const Want want = mode == host::CreateMode::kExclusive ? Want::kCreateNew : Want::kCreate;
   if (const DosError error = Lookup(dosPath, want, node)) return error;
@@ -342,14 +342,14 @@ DosError MemoryFileSystem::Create(std::string_view dosPath, host::CreateMode mod
   return dos_error::kNone;
 }
 
-DosError MemoryFileSystem::OpenRead(std::string_view dosPath, std::unique_ptr<host::File>& file) {
+DosError MemoryFileSystem::OpenRead(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) {
   Node* node = nullptr;
   if (const DosError error = Lookup(dosPath, Want::kExisting, node)) return error;
   file = std::make_unique<MemoryFile>(*node, MemoryFile::Mode::kRead);
   return dos_error::kNone;
 }
 
-DosError MemoryFileSystem::OpenAppend(std::string_view dosPath, std::unique_ptr<host::File>& file) {
+DosError MemoryFileSystem::OpenAppend(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) {
   Node* node = nullptr;
   if (const DosError error = Lookup(dosPath, Want::kExisting, node)) return error;
   std::string& bytes = node->bytes;

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/dos_path.h"
+#include "dos/dos_path.h"
 #include "host/host.h"
 
 namespace doubles {
@@ -40,19 +40,19 @@ class MemoryFileSystem : public host::FileSystem {
   /// Every file of the tree by its host path, with its length.
   std::map<std::string, std::size_t> FileSizes() const;
 
-  host::DosError FindFirst(std::string_view dosPath, bool& found) override;
-  std::string FullPath(std::string_view dosPath) override;
-  host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
-  host::DosError Create(std::string_view dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) override;
-  host::DosError OpenRead(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
-  host::DosError OpenAppend(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
+  host::DosError FindFirst(const host::DosPath& dosPath, bool& found) override;
+  std::string FullPath(const host::DosPath& dosPath) override;
+  host::DosError OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override;
+  host::DosError Create(const host::DosPath& dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) override;
+  host::DosError OpenRead(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override;
+  host::DosError OpenAppend(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override;
 
   struct Node;
 
  private:
   /// How an open finds its file.
   enum class Want { kExisting, kCreate, kCreateNew };
-  host::DosError Lookup(std::string_view dosPath, Want want, Node*& file);
+  host::DosError Lookup(const host::DosPath& dosPath, Want want, Node*& file);
 
   host::DriveMap drives_;
   std::unique_ptr<Node> root_;

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/files.h"
-#include "host/runtime.h"
+#include "dos/files.h"
+#include "dos/runtime.h"
 #include "racontext/context.h"
 #include "radata/number.h"
 #include "radata/ra_files.h"
@@ -98,7 +98,9 @@ void WalkFileAreas(DiagRun& run) {
 
 /// The listing of one area's header file: at most ten named entries.
 void ListAreaFiles(DiagRun& run, std::string_view areaNumberText) {
-  const Text<> headerPath = radata::bbsdiag::HeaderFilePath(run.context.ConfigRecord, areaNumberText);
+  const Text<> headerText = radata::bbsdiag::HeaderFilePath(run.context.ConfigRecord, areaNumberText);
+  // The file base path is the board's: it leads only onto the drives.
+  const host::DosPath headerPath = host::DosPath::FromBoard(headerText, run.context.SystemPath);
   if (radata::FileExists(run.runtime, headerPath)) {
     run.HeaderFile.Open(headerPath, radata::FileHeaderRecord::kSize, OnFailure::kStop);
     std::uint64_t recordIndex = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
+#include "dos/files.h"
 
 namespace editors {
 
@@ -297,7 +297,9 @@ class AreaRecordsAhead {
 void ProcessArea(EditorRun& run, const AreaEditor& editor, std::uint16_t area) {
   editor.showStatus(area);
 
-  const Text<> path = radata::editors::HeaderFilePath(run.Paths, area);
+  const Text<> headerPath = radata::editors::HeaderFilePath(run.Paths, area);
+  // The file base path is the board's: it leads only onto the drives.
+  const host::DosPath path = host::DosPath::FromBoard(headerPath, run.SystemPath);
   if (!radata::FileExists(run.runtime, path)) return;
 
   host::RecordFile file(run.runtime);

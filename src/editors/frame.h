@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/console.h"
+#include "dos/console.h"
 #include "host/host.h"
-#include "host/runtime.h"
+#include "dos/runtime.h"
 #include "radata/ra_files.h"
 #include "radata/records.h"
 #include "radata/text.h"

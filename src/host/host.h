@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace host {
@@ -144,6 +145,44 @@ class File {
   virtual DosError Close() = 0;
 };
 
+/// A path as the programs hand it over, and where its text came from.
+/// What the user gives (RA, and the program's own names joined to it) may
+/// name a host path with a leading "/". What the board's own files give
+/// (CONFIG.RA, FILES.RA, the drop file) is a DOS path that stays on the
+/// drives: "/" only separates there, and a ".." of it never climbs above
+/// the user's directory that it is joined to.
+struct DosPath {
+  std::string_view text;
+  /// How many characters at the start of text are the user's; the rest
+  /// came from the board's files.
+  std::size_t userPart = std::string_view::npos;
+  /// For a path that starts with the board's part: the system directory,
+  /// whose drive it is on when it starts at a root and no drive holds the
+  /// current directory.
+  std::string_view systemPath;
+
+  /// The user's own path.
+  template <class T>
+    requires std::is_convertible_v<const T&, std::string_view>
+  DosPath(const T& text) : text(text) {}
+
+  /// A path that the board's files give whole.
+  static DosPath FromBoard(std::string_view text, std::string_view systemPath) {
+    DosPath path(text);
+    path.userPart = 0;
+    path.systemPath = systemPath;
+    return path;
+  }
+  /// The user's directory, its first userPart characters, with a part from
+  /// the board's files joined to it.
+  static DosPath Joined(std::string_view text, std::size_t userPart) {
+    DosPath path(text);
+    path.userPart = userPart;
+    return path;
+  }
+  bool StartsOnBoard() const { return userPart == 0; }
+};
+
 /// Files and names: DOS paths laid onto the machine's own. An open hands
 /// out the file in file and leaves file alone on failure.
 class FileSystem {
@@ -155,20 +194,25 @@ class FileSystem {
   /// * and ?. A name that is not there, or whose directory is not, is no
   /// error; a directory that is there but cannot be searched is one (too
   /// many open files, access denied, a device error), and found is false.
-  virtual DosError FindFirst(std::string_view dosPath, bool& found) = 0;
+  virtual DosError FindFirst(const DosPath& dosPath, bool& found) = 0;
   /// The full path of a name: current drive and directory in front of a
-  /// relative name. A path that is already absolute comes back unchanged.
-  virtual std::string FullPath(std::string_view dosPath) = 0;
+  /// relative name. A path that is already absolute comes back unchanged,
+  /// and so does one that the board's files give when no drive holds the
+  /// current directory: handed over again, each names the same file.
+  virtual std::string FullPath(const DosPath& dosPath) = 0;
+
+  // A path that ends in a separator names no file for these (error 3), nor
+  // for FindFirst, as on DOS.
 
   /// Opens an existing file for reading and writing, positioned at 0.
-  virtual DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) = 0;
+  virtual DosError OpenReadWrite(const DosPath& dosPath, std::unique_ptr<File>& file) = 0;
   /// Creates a text file for writing.
-  virtual DosError Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) = 0;
+  virtual DosError Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) = 0;
   /// Opens an existing text file for reading.
-  virtual DosError OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) = 0;
+  virtual DosError OpenRead(const DosPath& dosPath, std::unique_ptr<File>& file) = 0;
   /// Opens an existing text file for appending. When its last 128 bytes
   /// hold an end-of-file mark (26), the file is first cut at the first one.
-  virtual DosError OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) = 0;
+  virtual DosError OpenAppend(const DosPath& dosPath, std::unique_ptr<File>& file) = 0;
 };
 
 /// The console device: the standard output, the keyboard and Ctrl-C. The

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "host/files.h"
+#include "dos/files.h"
 #include "radata/number.h"
 #include "radata/ra_files.h"
 

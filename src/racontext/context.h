@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/runtime.h"
+#include "dos/runtime.h"
 #include "radata/records.h"
 #include "radata/text.h"
 
@@ -58,6 +58,9 @@ struct Context {
   bool FirstEntry = true;
   /// The whole resolved path of the system log; empty until the first entry.
   std::string LogFilePath;
+  /// How many characters at the start of LogFilePath are the system
+  /// directory; the rest came from CONFIG.RA.
+  std::size_t LogFilePathUserPart = 0;
   std::string LogProgramName;
   /// Entries 1 to 19: "Jan " .. "Dec ", "Sun " .. "Sat " (entry 0 unused).
   std::array<std::string, 20> MonthDayNames;

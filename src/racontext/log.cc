@@ -1,7 +1,7 @@
 // The RemoteAccess system log: one entry per call, in the line style that
 // CONFIG.RA selects, so bbsdiag's lines read like the BBS's own.
-#include "host/dos_path.h"
-#include "host/files.h"
+#include "dos/dos_path.h"
+#include "dos/files.h"
 #include "racontext/context.h"
 #include "radata/number.h"
 #include "radata/ra_files.h"
@@ -38,18 +38,31 @@ Text<> DashedDateLine(const Context& context, const host::DateTime& now) {
          context.MonthDayNames.at(now.month) + radata::DecimalText(now.year) + ", " + context.LogProgramName;
 }
 
+/// The resolved log as the host is handed it: the name from CONFIG.RA,
+/// alone or joined to the system directory, leads only onto the drives or
+/// below the system directory.
+host::DosPath ResolvedLogPath(const Context& context) {
+  host::DosPath path = host::DosPath::FromBoard(context.LogFilePath, context.SystemPath);
+  path.userPart = context.LogFilePathUserPart;
+  return path;
+}
+
 /// Finds the log on the first call of a run, or creates it with its
 /// creation line, and remembers its whole path for the rest of the run.
 void ResolveLog(host::Runtime& runtime, Context& context, const host::DateTime& now) {
   const std::string name = context.ConfigRecord.LogFileName();
-  if (radata::FileExists(runtime, name)) {
-    context.LogFilePath = runtime.files().FullPath(name);
+  const host::DosPath written = host::DosPath::FromBoard(name, context.SystemPath);
+  if (radata::FileExists(runtime, written)) {
+    context.LogFilePath = runtime.files().FullPath(written);
+    context.LogFilePathUserPart = 0;
     return;
   }
   // An absolute name ("C:\RA\RA.LOG", "\LOGS\RA.LOG") is where the log
   // belongs; any other name, "C:RA.LOG" too, lives in the system directory.
-  const Text<> logPath = host::IsAbsoluteDosPath(name) ? Text<>(name) : context.SystemPath + "\\" + name;
-  context.LogFilePath = logPath.str();
+  const bool absolute = host::IsAbsoluteDosPath(name);
+  context.LogFilePath = (absolute ? Text<>(name) : context.SystemPath + "\\" + name).str();
+  context.LogFilePathUserPart = absolute ? 0 : context.SystemPath.size();
+  const host::DosPath logPath = ResolvedLogPath(context);
   if (radata::FileExists(runtime, logPath)) return;
   host::TextFile log(runtime);
   // Created only when no file has the name: a log that exists after all
@@ -67,7 +80,7 @@ void WriteLog(host::Runtime& runtime, Context& context, std::string_view message
   if (context.LogFilePath.empty()) ResolveLog(runtime, context, now);
 
   host::TextFile log(runtime);
-  log.OpenAppend(context.LogFilePath);
+  log.OpenAppend(ResolvedLogPath(context));
   if (context.FirstEntry) {
     log.WriteLine(" ");
     if (!DatedStyle(context)) log.WriteLine(DashedDateLine(context, now));

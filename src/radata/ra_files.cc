@@ -9,7 +9,7 @@ using host::OnFailure;
 
 std::string RaVariable(host::Runtime& runtime) { return runtime.process().Environment("RA").value_or(""); }
 
-bool FileExists(host::Runtime& runtime, std::string_view path, const std::source_location& where) {
+bool FileExists(host::Runtime& runtime, const host::DosPath& path, const std::source_location& where) {
   bool found = false;
   runtime.Check(runtime.files().FindFirst(path, found), OnFailure::kStop, where);
   return found;

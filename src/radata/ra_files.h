@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/files.h"
-#include "host/runtime.h"
+#include "dos/files.h"
+#include "dos/runtime.h"
 #include "radata/records.h"
 #include "radata/text.h"
 
@@ -37,7 +37,7 @@ void LocateSystemPath(host::Runtime& runtime, Text<Max>& systemPath);
 /// True when a directory search finds an entry of any kind for path. A
 /// search that fails for another reason than the name's absence (a
 /// directory that cannot be listed) is a stop on failure.
-bool FileExists(host::Runtime& runtime, std::string_view path,
+bool FileExists(host::Runtime& runtime, const host::DosPath& path,
                 const std::source_location& where = std::source_location::current());
 
 /// Reads one record under the tolerant rule and tests the outcome at once,

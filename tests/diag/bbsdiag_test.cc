@@ -713,12 +713,12 @@ boardgen::Config Styled(std::uint8_t style, std::string logFileName = "RA.LOG") 
   return config;
 }
 
-TEST(Bbsdiag, SystemLogNamedByItsHostPath) {
-  SKIP_UNDER_WINE("a Linux path in CONFIG.RA");
-  Check({.name = "a missing log named by its host path is created there",
+TEST(Bbsdiag, SystemLogNamedWithSlashesIsOnTheCurrentDrive) {
+  // A "/" in CONFIG.RA separates, as on DOS: the name is no host path.
+  Check({.name = "a missing log named from the root with slashes is created on the current drive",
          .prepare =
              [](Board& b) {
-               b.WriteStandard({kEmptyHeaderArea}, Styled(1, b.HostPath("d/LOGS/RA.LOG")));
+               b.WriteStandard({kEmptyHeaderArea}, Styled(1, "/LOGS/RA.LOG"));
                b.MakeDirectory("d/LOGS");
              },
          .console = kWorking,

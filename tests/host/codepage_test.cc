@@ -1,4 +1,4 @@
-#include "host/codepage.h"
+#include "dos/codepage.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

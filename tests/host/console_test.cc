@@ -1,4 +1,4 @@
-#include "host/console.h"
+#include "dos/console.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/posix_host.h"
-#include "host/runtime.h"
+#include "host/posix/posix_host.h"
+#include "dos/runtime.h"
 #include "testing/captured_console.h"
 
 namespace host {

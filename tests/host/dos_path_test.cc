@@ -1,4 +1,5 @@
-#include "host/dos_path.h"
+#include "dos/dos_path.h"
+#include "host/posix/name_index.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "support/file_tree.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace host {
@@ -40,8 +42,8 @@ TEST(TranslateDosPath, Cases) {
   } cases[] = {
       {"D:\\RA\\FDB", "/srv/bbs/d/RA/FDB"},
       {"d:\\RA\\FDB", "/srv/bbs/d/RA/FDB"},
-      {"D:/RA//FDB\\", "/srv/bbs/d/RA/FDB"},
-      {"D:\\\\RA\\\\FDB\\\\", "/srv/bbs/d/RA/FDB"},
+      {"D:/RA//FDB", "/srv/bbs/d/RA/FDB"},
+      {"D:\\\\RA\\\\FDB", "/srv/bbs/d/RA/FDB"},
       {"E:\\x.dat", "/srv/bbs/e/x.dat"},
       {"C:\\bbs\\d", "/srv/bbs/d"},
       {"F:\\x.dat", std::nullopt},  // no DOSDRIVE_F
@@ -49,10 +51,8 @@ TEST(TranslateDosPath, Cases) {
       {"F:", std::nullopt},
       // A leading backslash is on the current drive.
       {"\\RA\\CONFIG.RA", "/srv/bbs/d/RA/CONFIG.RA"},
-      {"\\", "/srv/bbs/d"},
       // A leading slash is the host's root; backslashes after it still separate.
       {"/srv/bbs/ra\\config.ra", "/srv/bbs/ra/config.ra"},
-      {"/", "/"},
       // Relative names go on from the current directory.
       {"config.ra", "/srv/bbs/d/work/config.ra"},
       {"sub\\..\\x", "/srv/bbs/d/work/x"},
@@ -61,7 +61,7 @@ TEST(TranslateDosPath, Cases) {
       {"..\\..\\..\\outside\\x.log", "/srv/bbs/d/outside/x.log"},
       {"..\\work\\x", "/srv/bbs/d/work/x"},
       {"..", "/srv/bbs/d"},
-      {"D:\\..\\..\\outside\\", "/srv/bbs/d/outside"},
+      {"D:\\..\\..\\outside", "/srv/bbs/d/outside"},
       {"D:\\RA\\..\\..\\HDR", "/srv/bbs/d/HDR"},
       {"D:..\\..\\x", "/srv/bbs/d/x"},
       {"E:..\\x", "/srv/bbs/e/x"},
@@ -85,6 +85,89 @@ TEST(TranslateDosPath, Cases) {
     if (path) {
       EXPECT_EQ(path->Joined(), *c.hostPath) << c.dosPath;
     }
+  }
+}
+
+TEST(TranslateDosPath, APathThatEndsInASeparatorNamesNoFile) {
+  const DriveMap drives = BoardDrives();
+  for (const std::string path : {"D:\\RA\\FILES.RA\\", "D:\\RA\\FILES.RA/", "D:\\RA\\FILES.RA\\\\\\", "D:\\RA\\",
+                                 "D:\\", "\\", "/", "RA\\", "/srv/bbs/d/RA/", "..\\", "D:."}) {
+    const bool endsInSeparator = path.back() == '\\' || path.back() == '/';
+    EXPECT_EQ(TranslateDosPath(path, drives).has_value(), !endsInSeparator) << path;
+    EXPECT_EQ(TranslateDosPath(DosPath::FromBoard(path, "D:\\RA"), drives).has_value(), !endsInSeparator) << path;
+  }
+}
+
+TEST(TranslateDosPath, APathFromTheBoardStaysOnTheDrives) {
+  const struct {
+    std::string currentDirectory;
+    std::string systemPath;
+    std::string dosPath;
+    std::optional<std::string> hostPath;
+  } cases[] = {
+      // "/" only separates: a leading one is the current drive's root.
+      {"/srv/bbs/d/work", "D:\\RA", "/srv/outside/x.hdr", "/srv/bbs/d/srv/outside/x.hdr"},
+      {"/srv/bbs/d/work", "D:\\RA", "/../../etc/passwd", "/srv/bbs/d/etc/passwd"},
+      {"/srv/bbs/d/work", "D:\\RA", "\\RA\\RA.LOG", "/srv/bbs/d/RA/RA.LOG"},
+      {"/srv/bbs/d/work", "D:\\RA", "..\\..\\..\\x", "/srv/bbs/d/x"},
+      {"/srv/bbs/d/work", "D:\\RA", "E:/x", "/srv/bbs/e/x"},
+      // No drive holds the current directory: a root is the system
+      // directory's drive, a relative path stays below the current directory.
+      {"/home/sysop", "D:\\RA", "/srv/outside/x.hdr", "/srv/bbs/d/srv/outside/x.hdr"},
+      {"/home/sysop", "D:\\RA", "\\RA\\RA.LOG", "/srv/bbs/d/RA/RA.LOG"},
+      {"/home/sysop", "/srv/bbs/e/RA", "/x", "/srv/bbs/e/x"},
+      {"/home/sysop", "/srv/bbs/e/RA\\", "/x", "/srv/bbs/e/x"},
+      {"/home/sysop", "d:\\RA", "\\x", "/srv/bbs/d/x"},
+      {"/home/sysop", "/home/sysop/RA", "/x", std::nullopt},
+      {"/home/sysop", "RA", "/x", std::nullopt},
+      {"/home/sysop", "\\RA", "/x", std::nullopt},
+      {"/home/sysop", "F:\\RA", "/x", std::nullopt},
+      {"/home/sysop", "", "/x", std::nullopt},
+      {"/home/sysop", "D:\\RA", "logs\\ra.log", "/home/sysop/logs/ra.log"},
+      {"/home/sysop", "D:\\RA", "..\\..\\etc/passwd", "/home/sysop/etc/passwd"},
+      {"/home/sysop", "D:\\RA", "a\\..\\..\\x", "/home/sysop/x"},
+      {"/home/sysop", "D:\\RA", "D:x", "/srv/bbs/d/x"},
+      {"/", "D:\\RA", "..\\etc\\passwd", "/etc/passwd"},
+      // A lost current directory gives no current drive either.
+      {"", "D:\\RA", "/x", std::nullopt},
+      {"", "D:\\RA", "x", std::nullopt},
+      {"", "D:\\RA", "D:\\x", "/srv/bbs/d/x"},
+  };
+  for (const auto& c : cases) {
+    DriveMap drives = BoardDrives(c.currentDirectory);
+    drives.roots['C' - 'A'].clear();  // no drive holds /home/sysop
+    const std::optional<HostPath> path = TranslateDosPath(DosPath::FromBoard(c.dosPath, c.systemPath), drives);
+    ASSERT_EQ(path.has_value(), c.hostPath.has_value()) << c.currentDirectory << " " << c.systemPath << " " << c.dosPath;
+    if (path) {
+      EXPECT_EQ(path->Joined(), *c.hostPath) << c.currentDirectory << " " << c.systemPath << " " << c.dosPath;
+    }
+  }
+}
+
+TEST(TranslateDosPath, TheBoardsPartNeverClimbsAboveTheUsersHostDirectory) {
+  const struct {
+    std::string currentDirectory;
+    std::string userPart;
+    std::string boardPart;
+    std::string hostPath;
+  } cases[] = {
+      {"/srv/bbs/d/work", "/srv/host/RA", "\\..\\..\\etc\\x", "/srv/host/RA/etc/x"},
+      {"/srv/bbs/d/work", "/srv/host/RA", "\\a/../../x", "/srv/host/RA/x"},
+      // The user's own ".." keeps the host's meaning.
+      {"/srv/bbs/d/work", "/srv/host/../RA", "\\x", "/srv/host/../RA/x"},
+      {"/home/sysop", "RA", "\\..\\..\\x", "/home/sysop/RA/x"},
+      {"/home/sysop", "\\RA", "\\..\\x", "/RA/x"},
+      // On a drive, ".." climbs to the drive's root as on DOS.
+      {"/srv/bbs/d/work", "D:\\RA", "\\..\\LOGS\\x", "/srv/bbs/d/LOGS/x"},
+      {"/srv/bbs/d/work", "RA", "\\..\\..\\..\\x", "/srv/bbs/d/x"},
+  };
+  for (const auto& c : cases) {
+    DriveMap drives = BoardDrives(c.currentDirectory);
+    drives.roots['C' - 'A'].clear();
+    const std::string text = c.userPart + c.boardPart;
+    const std::optional<HostPath> path = TranslateDosPath(DosPath::Joined(text, c.userPart.size()), drives);
+    ASSERT_TRUE(path) << text;
+    EXPECT_EQ(path->Joined(), c.hostPath) << c.currentDirectory << " " << text;
   }
 }
 
@@ -225,6 +308,9 @@ TEST(FullDosPath, NoDriveHoldsTheCurrentDirectory) {
   drives.currentDirectory = "/home/sysop";
   EXPECT_EQ(FullDosPath("logs\\ra.log", drives), "/home/sysop/logs/ra.log");
   EXPECT_EQ(FullDosPath("D:ra.log", drives), "D:\\ra.log");
+  // The board's relative name stays one: the host's path would be the user's.
+  EXPECT_EQ(FullDosPath(DosPath::FromBoard("logs\\ra.log", "D:\\RA"), drives), "logs\\ra.log");
+  EXPECT_EQ(FullDosPath(DosPath::FromBoard("D:ra.log", "D:\\RA"), drives), "D:\\ra.log");
   drives.currentDirectory = "/";
   EXPECT_EQ(FullDosPath("ra.log", drives), "/ra.log");
 }
@@ -358,22 +444,41 @@ class NameIndexTest : public ::testing::Test {
 
   support::TempDir dir_;
   std::int64_t now_ = kListed + 10 * kSecond;
-  NameIndex index_{[this] { return now_; }};
+  /// The clock is read once as each listing begins.
+  int listings_ = 0;
+  NameIndex index_{[this] {
+    ++listings_;
+    return now_;
+  }};
 };
 
 TEST_F(NameIndexTest, AListingIsUsedAgainWhileTheDirectoryLooksUnchanged) {
   SetModified(dir_ / "HDR", kListed);
   EXPECT_EQ(Lookup("fdb1.hdr"), "Fdb1.hdr");
-  // A new variant that sorts first, hidden from the stamp: the index answers.
-  support::WriteFileBytes(dir_ / "HDR/FDB1.HDR", "upper");
-  SetModified(dir_ / "HDR", kListed);
-  EXPECT_EQ(Lookup("fdb1.hdr"), "Fdb1.hdr");
   EXPECT_EQ(Lookup("fdb2.hdr"), "fdb2.hdr");
-  // The exact spelling still comes first.
-  EXPECT_EQ(Lookup("FDB1.HDR"), "FDB1.HDR");
+  EXPECT_EQ(Lookup("FDB1.HDR"), "Fdb1.hdr");
+  EXPECT_EQ(listings_, 1);
   // A nanosecond is a change.
   SetModified(dir_ / "HDR", kListed + 1);
+  EXPECT_EQ(Lookup("fdb2.hdr"), "fdb2.hdr");
+  EXPECT_EQ(listings_, 2);
+}
+
+TEST_F(NameIndexTest, AModificationTimePutBackHidesNoChange) {
+  SetModified(dir_ / "HDR", kListed);
+  EXPECT_EQ(Lookup("fdb1.hdr"), "Fdb1.hdr");
+  // A new variant that sorts first, the modification time put back as
+  // touch -r, rsync -t or tar do: the change time shows it.
+  support::LetChangeTimeMove(dir_ / "HDR");
+  support::WriteFileBytes(dir_ / "HDR/FDB1.HDR", "upper");
+  SetModified(dir_ / "HDR", kListed);
   EXPECT_EQ(Lookup("fdb1.hdr"), "FDB1.HDR");
+  // And the entry removed again.
+  support::LetChangeTimeMove(dir_ / "HDR");
+  ASSERT_EQ(std::remove((dir_ / "HDR/FDB1.HDR").c_str()), 0);
+  SetModified(dir_ / "HDR", kListed);
+  EXPECT_EQ(Lookup("fdb1.hdr"), "Fdb1.hdr");
+  EXPECT_EQ(listings_, 3);
 }
 
 TEST_F(NameIndexTest, AListingIsKeptOnlyWhenTheDirectoryHadSettledForTwoSeconds) {
@@ -389,14 +494,16 @@ TEST_F(NameIndexTest, AListingIsKeptOnlyWhenTheDirectoryHadSettledForTwoSeconds)
       {3600 * kSecond, true},
   };
   for (const auto& c : cases) {
-    std::remove((dir_ / "HDR/FDB1.HDR").c_str());
-    NameIndex index([&] { return kListed + c.clockAfterChange; });
+    int listings = 0;
+    NameIndex index([&] {
+      ++listings;
+      return kListed + c.clockAfterChange;
+    });
     SetModified(dir_ / "HDR", kListed);
     EXPECT_EQ(index.Resolve(HostPath{dir_ / "HDR", {"fdb1.hdr"}}), dir_ / "HDR/Fdb1.hdr");
-    support::WriteFileBytes(dir_ / "HDR/FDB1.HDR", "upper");
-    SetModified(dir_ / "HDR", kListed);
-    EXPECT_EQ(index.Resolve(HostPath{dir_ / "HDR", {"fdb1.hdr"}}), dir_ / (c.kept ? "HDR/Fdb1.hdr" : "HDR/FDB1.HDR"))
-        << c.clockAfterChange;
+    // A kept listing answers the next lookup; else the directory is listed again.
+    EXPECT_EQ(index.Resolve(HostPath{dir_ / "HDR", {"fdb2.hdr"}}), dir_ / "HDR/fdb2.hdr");
+    EXPECT_EQ(listings, c.kept ? 1 : 2) << c.clockAfterChange;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -32,6 +32,7 @@
 
 #include "support/file_tree.h"
 #include "support/pty.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace host {
@@ -361,6 +362,142 @@ TEST_F(PosixHostTest, OpensNeverWait) {
   EXPECT_EQ(ReadWholeLine(*file, line), dos_error::kNone);
   EXPECT_TRUE(line.atEnd);
   EXPECT_EQ(file->Close(), dos_error::kNone);
+}
+
+TEST_F(PosixHostTest, ABlockDeviceIsRefusedLikeAFifo) {
+  if (const std::string why = support::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+  const support::TempDir backing;
+  const std::string bytes(65536, 'B');
+  WriteFileBytes(backing / "disk.img", bytes);
+  std::string whyNot;
+  std::unique_ptr<support::LoopDevice> device = support::LoopDevice::Attach(backing / "disk.img", whyNot);
+  if (!device) GTEST_SKIP() << whyNot;
+  device->MakeNode(dir_ / "block.def");
+  const std::pair<Opener, DosError> openers[] = {{Opener::kReadWrite, 5}, {Opener::kRead, 5}, {Opener::kAppend, 5},
+                                                 {Opener::kCreate, 5},    {Opener::kCreateNew, 80}};
+  for (const auto& [opener, expected] : openers) {
+    std::unique_ptr<File> file;
+    EXPECT_EQ(OpenWith(host().files, opener, "BLOCK.DEF", file), expected) << static_cast<int>(opener);
+    if (file != nullptr) {
+      EXPECT_EQ(WriteText(*file, "over the first bytes"), dos_error::kNone);
+      EXPECT_EQ(file->Close(), dos_error::kNone);
+    }
+  }
+  device.reset();
+  EXPECT_EQ(ReadFileText(backing / "disk.img"), bytes);
+}
+
+/// A symbolic link that a test makes: a target starting with "@" is in
+/// the directory away from the board.
+struct TestLink {
+  std::string name;
+  std::string target;
+  uid_t owner;
+};
+
+/// Where the paths of a test stand: below the current directory, below a
+/// drive's root, or as a host path given by the user (as RA may be).
+enum class Anchor { kCurrentDirectory, kDrive, kHostPath };
+
+TEST_F(PosixHostTest, LinksAreFollowedOnlyWhereTheirOwnerMayGo) {
+  if (const std::string why = support::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+  constexpr uid_t kRoot = 0;
+  constexpr uid_t kOther = support::kOtherUser;
+  const struct {
+    std::string name;
+    std::vector<TestLink> links;  ///< made in the board's directory B
+    std::string opened;           ///< below B
+    bool inDirectory;             ///< the target is @dir holding target.dat, else @target.dat
+    uid_t targetOwner;            ///< of @dir or @target.dat
+    bool followed;
+  } cases[] = {
+      {"root's link", {{"x.lnk", "@target.dat", kRoot}}, "X.LNK", false, kRoot, true},
+      {"another user's link to root's file", {{"x.lnk", "@target.dat", kOther}}, "x.lnk", false, kRoot, false},
+      {"another user's link to that user's file", {{"x.lnk", "@target.dat", kOther}}, "x.lnk", false, kOther, true},
+      {"root's link to another user's link to root's file",
+       {{"x.lnk", "y.lnk", kRoot}, {"y.lnk", "@target.dat", kOther}}, "x.lnk", false, kRoot, false},
+      {"another user's link to root's link to root's file",
+       {{"x.lnk", "y.lnk", kOther}, {"y.lnk", "@target.dat", kRoot}}, "x.lnk", false, kRoot, false},
+      {"another user's link, relative, to root's link", {{"x.lnk", "sub/../y.lnk", kOther}, {"y.lnk", "@target.dat", kRoot}},
+       "x.lnk", false, kRoot, false},
+      {"another user's link to root's directory", {{"dir", "@dir", kOther}}, "DIR\\target.dat", true, kRoot, false},
+      {"another user's link to that user's directory", {{"dir", "@dir", kOther}}, "dir\\TARGET.DAT", true, kOther, true},
+      {"root's link to a directory", {{"dir", "@dir", kRoot}}, "dir\\target.dat", true, kRoot, true},
+  };
+  for (const auto& c : cases) {
+    for (const Anchor anchor : {Anchor::kCurrentDirectory, Anchor::kDrive, Anchor::kHostPath}) {
+      SCOPED_TRACE(c.name + (anchor == Anchor::kCurrentDirectory ? ", below the current directory"
+                             : anchor == Anchor::kDrive         ? ", below a drive's root"
+                                                                : ", a host path"));
+      const support::TempDir board;
+      const support::TempDir away;
+      const std::string target = c.inDirectory ? away / "dir/target.dat" : away / "target.dat";
+      WriteFileBytes(target, "target");
+      support::SetOwner(c.inDirectory ? away / "dir" : target, c.targetOwner);
+      ASSERT_EQ(mkdir((board / "B").c_str(), 0755), 0);
+      ASSERT_EQ(mkdir((board / "B/sub").c_str(), 0755), 0);
+      for (const TestLink& link : c.links) {
+        const std::string to = link.target.starts_with('@') ? away / link.target.substr(1) : link.target;
+        ASSERT_EQ(symlink(to.c_str(), (board / "B/" + link.name).c_str()), 0);
+        support::SetOwner(board / "B/" + link.name, link.owner);
+      }
+      std::string dosPath = "B\\" + c.opened;
+      EnterDirectory(anchor == Anchor::kCurrentDirectory ? board.path() : dir_.path());
+      if (anchor == Anchor::kDrive) {
+        MapDrive('C', board.path());
+        dosPath = "C:\\" + dosPath;
+      }
+      if (anchor == Anchor::kHostPath) dosPath = board / dosPath;
+      const bool followed = c.followed || anchor == Anchor::kHostPath;
+      // The existence test sees the entry either way.
+      EXPECT_TRUE(Found(host().files, dosPath));
+      for (const Opener opener : {Opener::kReadWrite, Opener::kRead, Opener::kAppend, Opener::kCreate}) {
+        std::unique_ptr<File> file;
+        EXPECT_EQ(OpenWith(host().files, opener, dosPath, file), followed ? dos_error::kNone : dos_error::kAccessDenied)
+            << dosPath << " opener " << static_cast<int>(opener);
+        if (file == nullptr) continue;
+        if (opener == Opener::kRead) {
+          EXPECT_EQ(ReadRest(*file), "target");
+        }
+        EXPECT_EQ(file->Close(), dos_error::kNone);
+      }
+      // Created through a link that is followed, the target is emptied.
+      EXPECT_EQ(ReadFileText(target), followed ? "" : "target");
+      drives_['C' - 'A']->Set(std::nullopt);
+      EnterDirectory(dir_.path());
+    }
+  }
+}
+
+TEST_F(PosixHostTest, NothingIsMadeThroughALinkThatIsNotFollowed) {
+  if (const std::string why = support::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+  const support::TempDir away;
+  ASSERT_EQ(symlink((away / "theirs.dat").c_str(), (dir_ / "theirs.lnk").c_str()), 0);
+  support::SetOwner(dir_ / "theirs.lnk", support::kOtherUser);
+  ASSERT_EQ(symlink((away / "own.dat").c_str(), (dir_ / "own.lnk").c_str()), 0);
+  const struct {
+    std::string dosPath;
+    DosError create, read;
+    bool made;
+  } cases[] = {
+      {"theirs.lnk", 5, 5, false},
+      {"own.lnk", 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Found(host().files, c.dosPath)) << c.dosPath;
+    std::unique_ptr<File> file;
+    EXPECT_EQ(host().files.Create(c.dosPath, CreateMode::kTruncate, file), c.create) << c.dosPath;
+    if (file != nullptr) {
+      EXPECT_EQ(file->Close(), dos_error::kNone);
+    }
+    file.reset();
+    EXPECT_EQ(host().files.OpenRead(c.dosPath, file), c.read) << c.dosPath;
+    if (file != nullptr) {
+      EXPECT_EQ(file->Close(), dos_error::kNone);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(away / "theirs.dat"));
+  EXPECT_TRUE(std::filesystem::exists(away / "own.dat"));
 }
 
 /// Runs body in a child process and returns its exit code (-1 when a

@@ -4,16 +4,16 @@
 
 namespace racontext_test {
 
-host::DosError TestFiles::FindFirst(std::string_view dosPath, bool& found) {
-  if (searchMisses.contains(dosPath)) {
+host::DosError TestFiles::FindFirst(const host::DosPath& dosPath, bool& found) {
+  if (searchMisses.contains(dosPath.text)) {
     found = false;
     return host::dos_error::kNone;
   }
   return ForwardingFileSystem::FindFirst(dosPath, found);
 }
 
-host::DosError TestFiles::OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) {
-  recordFilesOpened.emplace_back(dosPath);
+host::DosError TestFiles::OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) {
+  recordFilesOpened.emplace_back(dosPath.text);
   return ForwardingFileSystem::OpenReadWrite(dosPath, file);
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "boardgen/boardgen.h"
-#include "host/posix_host.h"
-#include "host/runtime.h"
+#include "host/posix/posix_host.h"
+#include "dos/runtime.h"
 #include "support/board.h"
 #include "support/console_text.h"
 #include "testing/captured_console.h"
@@ -34,8 +34,8 @@ class TestFiles : public doubles::ForwardingFileSystem {
   /// Every path opened as a record file, in order.
   std::vector<std::string> recordFilesOpened;
 
-  host::DosError FindFirst(std::string_view dosPath, bool& found) override;
-  host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override;
+  host::DosError FindFirst(const host::DosPath& dosPath, bool& found) override;
+  host::DosError OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override;
 };
 
 /// The pieces a run on the board gets.

@@ -108,6 +108,12 @@ struct Case {
   /// Why the case is Linux's alone, skipped when the programs run under
   /// Wine; nothing when it runs there too.
   const char* linuxOnly = nullptr;
+  /// The entry of the current directory; empty: the drive's WORK.
+  std::string cwd = {};
+  /// RA is the system directory's host path rather than D:\RA.
+  bool raIsHostPath = false;
+  /// Where bbsdiag's system log is written; empty: D:\RA\RA.LOG.
+  std::string logEntry = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
@@ -150,8 +156,11 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
     }
     const std::vector<std::string> args = program == Program::kTagWipe ? std::vector<std::string>{"/ALL"}
                                                                        : std::vector<std::string>{};
-    support::RunResult result = support::RunProgram(ProgramPath(program), args, board_.Environment(),
-                                                    board_.WorkDir(), program == Program::kTagWipe ? "y" : "");
+    support::Environment environment = board_.Environment();
+    if (GetParam().raIsHostPath) environment["RA"] = board_.SystemDir();
+    const std::string cwd = GetParam().cwd.empty() ? board_.WorkDir() : board_.HostPath(GetParam().cwd);
+    support::RunResult result = support::RunProgram(ProgramPath(program), args, environment, cwd,
+                                                    program == Program::kTagWipe ? "y" : "");
     result.out = support::MaskPlace(result.out);
     std::string err;
     if (const std::optional<char> drive = GetParam().unmappedDrive) {
@@ -276,26 +285,28 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
   void ExpectBbsdiag(const support::RunResult& result, const std::optional<Stop>& stop) {
     std::size_t logEntries = 0;
     support::Tree expected = damaged_;
+    const std::string reportEntry = GetParam().cwd.empty() ? std::string(kReportEntry) : GetParam().cwd + "/BBSDIAG.TXT";
+    const std::string logEntry = GetParam().logEntry.empty() ? std::string(kLogEntry) : GetParam().logEntry;
     if (stop) {
       EXPECT_EQ(result.out, stop->console);
       EXPECT_EQ(result.exitCode, stop->exitCode);
       if (stop->reportLines) {
         std::vector<std::string> report = WorkedOutReport(logEntries);
         report.resize(*stop->reportLines);
-        expected[std::string(kReportEntry)] = support::TreeEntry::File(DosLines(report));
+        expected[reportEntry] = support::TreeEntry::File(DosLines(report));
       }
       EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
       return;
     }
     EXPECT_EQ(result.out, kDiagConsole);
     EXPECT_EQ(result.exitCode, 0);
-    expected[std::string(kReportEntry)] = support::TreeEntry::File(DosLines(WorkedOutReport(logEntries)));
+    expected[reportEntry] = support::TreeEntry::File(DosLines(WorkedOutReport(logEntries)));
     if (logEntries > 0) {
-      expected[std::string(kLogEntry)] =
+      expected[logEntry] =
           support::TreeEntry::File(WithoutTimes(DosLines(ExpectedLogLines({}, GetParam().node, logEntries))));
     }
     support::Tree actual = board_.Snapshot();
-    if (const auto log = actual.find(std::string(kLogEntry)); log != actual.end()) {
+    if (const auto log = actual.find(logEntry); log != actual.end()) {
       const std::string text = WithoutTimes(std::string(log->second.bytes.begin(), log->second.bytes.end()));
       log->second.bytes.assign(text.begin(), text.end());
     }
@@ -451,6 +462,103 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, DamagedBoardTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+void SetConfigText(const support::BoardDir& board, boardgen::TextField field, const std::string& text) {
+  Bytes config = support::ReadFileBytes(ConfigFile(board));
+  boardgen::StoreText(config, field, text);
+  support::WriteFileBytes(ConfigFile(board), config);
+}
+
+/// A file base path that the padding of backslashes turns into the path of
+/// a board file once the header path is cut at 255 characters.
+std::string PaddedWithBackslashes(const std::string& path) { return path + std::string(255 - path.size(), '\\'); }
+
+/// The host path with backslashes, as a DOS path below the host's root.
+std::string WithBackslashes(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+/// A directory beside the drive's, which holds a header file for area 1
+/// with an empty uploader, like the board's own.
+void WriteOutsideHeaders(const support::BoardDir& board) {
+  support::WriteFileBytes(board.HostPath("outside/HDR/FDB1.HDR"), support::ReadFileBytes(board.HeaderFile(1)));
+}
+
+constexpr const char* kOutsideEveryDrive = "a current directory outside every drive; on Windows each is on a drive";
+
+// Paths from CONFIG.RA lead only where the user pointed: onto the drives,
+// never past a last separator, never above a host directory of the user's.
+const Case kPathCases[] = {
+    {.name = "file_base_path_names_files_ra_after_its_cut",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       SetConfigText(board, boardgen::config::kFileBasePath, PaddedWithBackslashes("D:\\RA\\FILES.RA"));
+     }},
+    {.name = "file_base_path_names_config_ra_after_its_cut",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       SetConfigText(board, boardgen::config::kFileBasePath, PaddedWithBackslashes("D:\\RA\\CONFIG.RA"));
+     }},
+    {.name = "file_base_path_is_a_host_directory",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       WriteOutsideHeaders(board);
+       SetConfigText(board, boardgen::config::kFileBasePath, board.HostPath("outside"));
+     }},
+    {.name = "file_base_path_from_the_root_outside_every_drive",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       WriteOutsideHeaders(board);
+       SetConfigText(board, boardgen::config::kFileBasePath, WithBackslashes(board.HostPath("outside")));
+     },
+     .linuxOnly = kOutsideEveryDrive,
+     .cwd = "outside"},
+    {.name = "file_base_path_host_directory_outside_every_drive",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       WriteOutsideHeaders(board);
+       SetConfigText(board, boardgen::config::kFileBasePath, board.HostPath("outside"));
+     },
+     .linuxOnly = kOutsideEveryDrive,
+     .cwd = "outside"},
+    {.name = "file_base_path_climbs_outside_every_drive",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       WriteOutsideHeaders(board);
+       SetConfigText(board, boardgen::config::kFileBasePath, "..\\outside");
+     },
+     .linuxOnly = kOutsideEveryDrive,
+     .cwd = "outside"},
+    {.name = "log_file_name_ends_after_a_status_file",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       SetConfigText(board, boardgen::config::kLogFileName, "D:\\RA\\USERON.BBS\\");
+     },
+     .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},  // through area 3's last entry
+    {.name = "log_file_name_empty",  // the system directory with a last backslash
+     .damage = [](const support::BoardDir& board, std::mt19937&) { SetConfigText(board, boardgen::config::kLogFileName, ""); },
+     .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},
+    {.name = "log_file_name_is_a_host_path",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       fs::create_directories(board.HostPath("outside"));
+       SetConfigText(board, boardgen::config::kLogFileName, board.HostPath("outside/evil.log"));
+     },
+     .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},
+    {.name = "log_file_name_climbs_outside_every_drive",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       fs::create_directories(board.HostPath("outside"));
+       support::WriteFileBytes(board.HostPath("LOGS/victim.log"), Bytes{'k', 'e', 'e', 'p'});
+       SetConfigText(board, boardgen::config::kLogFileName, "..\\LOGS\\victim.log");
+     },
+     .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27},
+     .linuxOnly = kOutsideEveryDrive,
+     .cwd = "outside"},
+    {.name = "log_file_name_climbs_above_a_host_system_directory",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       support::WriteFileBytes(board.HostPath("victim.log"), Bytes{'k', 'e', 'e', 'p'});
+       SetConfigText(board, boardgen::config::kLogFileName, "..\\..\\victim.log");
+     },
+     .linuxOnly = "RA as a Linux path",
+     .raIsHostPath = true,
+     .logEntry = "d/RA/victim.log"},
+};
+
+INSTANTIATE_TEST_SUITE_P(PathsFromTheBoard, DamagedBoardTest, ::testing::ValuesIn(kPathCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace

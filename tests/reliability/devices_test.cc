@@ -1,8 +1,9 @@
-// Descriptors and devices where the programs expect files. Started with a
-// standard descriptor closed, no board file takes its place; a FIFO, a
-// socket or a terminal in place of a board file is refused as a directory
-// is, at once; a drop file on a source that never ends takes no more memory
-// than a line can hold, and a Ctrl-C stops its read.
+// Descriptors, devices and links where the programs expect files. Started
+// with a standard descriptor closed, no board file takes its place; a FIFO,
+// a socket, a terminal or a block device in place of a board file is
+// refused as a directory is, at once; another user's link is followed only
+// to what that user owns; a drop file on a source that never ends takes no
+// more memory than a line can hold, and a Ctrl-C stops its read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -21,11 +22,13 @@
 #include <stdexcept>
 
 #include "diag/report.h"
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "reliability/board.h"
 #include "support/board.h"
 #include "support/file_tree.h"
 #include "support/run_program.h"
+#include "support/special_files.h"
+#include "support/temp_dir.h"
 #include "testing/fixed_process.h"
 
 namespace reliability {
@@ -132,13 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Devices in place of board files ----------------------------------------
 
-enum class Device { kFifo, kSocket, kTerminal };
+enum class Device { kFifo, kSocket, kTerminal, kBlock };
 
 std::string_view DeviceName(Device device) {
   switch (device) {
     case Device::kFifo: return "fifo";
     case Device::kSocket: return "socket";
     case Device::kTerminal: return "terminal";
+    case Device::kBlock: return "block_device";
   }
   return "?";
 }
@@ -160,7 +164,7 @@ class Terminal {
   std::string name_;
 };
 
-void MakeDevice(Device device, const std::string& path, const Terminal& terminal) {
+void MakeDevice(Device device, const std::string& path, const Terminal& terminal, const support::LoopDevice* block) {
   fs::remove_all(path);
   switch (device) {
     case Device::kFifo:
@@ -179,6 +183,9 @@ void MakeDevice(Device device, const std::string& path, const Terminal& terminal
     }
     case Device::kTerminal:
       fs::create_symlink(terminal.name(), path);
+      break;
+    case Device::kBlock:
+      block->MakeNode(path);
       break;
   }
 }
@@ -202,6 +209,17 @@ class DeviceTest : public ::testing::TestWithParam<DeviceCase> {};
 TEST_P(DeviceTest, RefusedLikeADirectory) {
   const DeviceCase& c = GetParam();
   const Terminal terminal;
+  // A loop device over a file, whose bytes show any write.
+  const support::TempDir backing;
+  const boardgen::Bytes disk(65536, 0xB5);
+  std::unique_ptr<support::LoopDevice> block;
+  if (c.device == Device::kBlock) {
+    if (const std::string why = support::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+    support::WriteFileBytes(backing / "disk.img", disk);
+    std::string whyNot;
+    block = support::LoopDevice::Attach(backing / "disk.img", whyNot);
+    if (!block) GTEST_SKIP() << whyNot;
+  }
   for (const Program program : c.file.programs) {
     SCOPED_TRACE(ProgramName(program));
     const std::vector<std::string> args =
@@ -212,7 +230,7 @@ TEST_P(DeviceTest, RefusedLikeADirectory) {
       fs::create_directories(board.HostPath(c.file.entry));
     });
     Outcome device = RunOnBoard(program, args, input, {}, [&](const support::BoardDir& board) {
-      MakeDevice(c.device, board.HostPath(c.file.entry), terminal);
+      MakeDevice(c.device, board.HostPath(c.file.entry), terminal, block.get());
     });
     EXPECT_EQ(device.result.err, "");
     EXPECT_EQ(device.result.out, directory.result.out);
@@ -220,6 +238,10 @@ TEST_P(DeviceTest, RefusedLikeADirectory) {
     directory.tree.erase(c.file.entry);
     device.tree.erase(c.file.entry);
     EXPECT_TRUE(support::TreesEqual(directory.tree, device.tree));
+  }
+  if (block) {
+    block.reset();
+    EXPECT_TRUE(support::BytesEqual(disk, support::ReadFileBytes(backing / "disk.img")));
   }
 }
 
@@ -236,7 +258,9 @@ std::vector<DeviceCase> DeviceCases() {
   };
   std::vector<DeviceCase> cases;
   for (const BoardFile& file : files) {
-    for (const Device device : {Device::kFifo, Device::kSocket, Device::kTerminal}) cases.push_back({file, device});
+    for (const Device device : {Device::kFifo, Device::kSocket, Device::kTerminal, Device::kBlock}) {
+      cases.push_back({file, device});
+    }
   }
   return cases;
 }
@@ -248,6 +272,112 @@ INSTANTIATE_TEST_SUITE_P(BoardFiles, DeviceTest, ::testing::ValuesIn(DeviceCases
                            std::replace(name.begin(), name.end(), '.', '_');
                            return name;
                          });
+
+// --- Links in place of board files ------------------------------------------
+
+struct LinkCase {
+  std::string id;
+  std::string entry;  ///< the board's file or directory that a link takes the place of
+  uid_t linkOwner;
+  uid_t targetOwner;
+  bool followed;
+  std::vector<Program> programs;
+};
+
+std::ostream& operator<<(std::ostream& out, const LinkCase& c) { return out << c.id; }
+
+class LinkTest : public ::testing::TestWithParam<LinkCase> {};
+
+/// Every file at or below hostPath replaced by a directory, which an open
+/// refuses as it refuses a link that it does not follow.
+void ReplaceFilesByDirectories(const fs::path& hostPath) {
+  if (fs::is_directory(hostPath)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(hostPath)) ReplaceFilesByDirectories(entry.path());
+    return;
+  }
+  fs::remove(hostPath);
+  fs::create_directory(hostPath);
+}
+
+/// The tree without entry and all below it.
+support::Tree Without(support::Tree tree, const std::string& entry) {
+  std::erase_if(tree, [&](const auto& item) { return item.first == entry || item.first.starts_with(entry + "/"); });
+  return tree;
+}
+
+/// A board's tree with the link at entry read through: what away holds
+/// as "target" stands at entry.
+support::Tree ReadThrough(support::Tree tree, const std::string& entry, const support::Tree& away) {
+  tree.erase(entry);
+  for (const auto& [path, item] : away) tree[entry + path.substr(std::string_view("target").size())] = item;
+  return tree;
+}
+
+TEST_P(LinkTest, FollowedOnlyToWhatItsOwnerMayReach) {
+  if (const std::string why = support::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+  const LinkCase& c = GetParam();
+  for (const Program program : c.programs) {
+    SCOPED_TRACE(ProgramName(program));
+    const std::vector<std::string> args =
+        program == Program::kTagWipe ? std::vector<std::string>{"/ALL"} : std::vector<std::string>{};
+    const std::string input = program == Program::kTagWipe ? "y" : "";
+    // The log and the report are made, so that the link has a target.
+    const auto withEntry = [&](const support::BoardDir& board) {
+      if (!fs::exists(board.HostPath(c.entry))) board.Write(c.entry, std::string(kEarlierLogLine) + "\r\n");
+    };
+    // Followed, the link is the entry; else it is refused like a directory.
+    const Outcome expected = RunOnBoard(program, args, input, {}, [&](const support::BoardDir& board) {
+      withEntry(board);
+      if (!c.followed) ReplaceFilesByDirectories(board.HostPath(c.entry));
+    });
+    const support::TempDir away;
+    support::Tree awayBefore;
+    const Outcome linked = RunOnBoard(program, args, input, {}, [&](const support::BoardDir& board) {
+      withEntry(board);
+      fs::rename(board.HostPath(c.entry), away / "target");
+      support::SetOwner(away / "target", c.targetOwner);
+      fs::create_symlink(away / "target", board.HostPath(c.entry));
+      support::SetOwner(board.HostPath(c.entry), c.linkOwner);
+      awayBefore = support::Snapshot(away.path());
+    });
+    EXPECT_EQ(linked.result.err, "");
+    EXPECT_EQ(linked.result.out, expected.result.out);
+    EXPECT_EQ(linked.result.exitCode, expected.result.exitCode);
+    const support::Tree awayAfter = support::Snapshot(away.path());
+    if (c.followed) {
+      EXPECT_TRUE(support::TreesEqual(expected.tree, WithoutLogTimes(ReadThrough(linked.tree, c.entry, awayAfter))));
+    } else {
+      EXPECT_TRUE(support::TreesEqual(awayBefore, awayAfter));
+      EXPECT_TRUE(support::TreesEqual(Without(expected.tree, c.entry), Without(linked.tree, c.entry)));
+    }
+  }
+}
+
+std::vector<LinkCase> LinkCases() {
+  const std::vector<Program> all{Program::kOwnertag, Program::kTagWipe, Program::kBbsdiag};
+  const std::vector<Program> bbsdiag{Program::kBbsdiag};
+  const std::string header = support::BoardLayout().HeaderFileEntry(1);
+  const std::string headers = "d/RA/FDB/HDR";
+  const std::string report(kReportEntry);
+  const std::string log(kLogEntry);
+  constexpr uid_t kRoot = 0;
+  constexpr uid_t kOther = support::kOtherUser;
+  return {
+      // Another user's link to a file of root's.
+      {"header_file_to_roots", header, kOther, kRoot, false, all},
+      {"header_directory_to_roots", headers, kOther, kRoot, false, all},
+      {"report_to_roots", report, kOther, kRoot, false, bbsdiag},
+      {"log_to_roots", log, kOther, kRoot, false, bbsdiag},
+      // The sysop's own links, and another user's to what that user owns.
+      {"header_file_roots_link", header, kRoot, kRoot, true, all},
+      {"header_file_to_the_owners", header, kOther, kOther, true, all},
+      {"header_directory_to_the_owners", headers, kOther, kOther, true, all},
+      {"log_roots_link", log, kRoot, kOther, true, bbsdiag},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardFiles, LinkTest, ::testing::ValuesIn(LinkCases()),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.id; });
 
 // --- A drop file that never ends --------------------------------------------
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "support/file_tree.h"
 #include "support/temp_dir.h"
 #include "testing/drives.h"

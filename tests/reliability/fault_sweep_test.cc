@@ -19,7 +19,7 @@
 #include "diag/report.h"
 #include "editors/blanking/tag_wipe.h"
 #include "editors/filling/ownertag.h"
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "reliability/board.h"
 #include "support/board.h"
 #include "testing/fault_host.h"

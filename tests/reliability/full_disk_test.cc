@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "diag/report.h"
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "reliability/board.h"
 #include "support/board.h"
 #include "testing/fault_host.h"

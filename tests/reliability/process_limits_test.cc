@@ -16,7 +16,7 @@
 #include "diag/report.h"
 #include "editors/blanking/tag_wipe.h"
 #include "editors/filling/ownertag.h"
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "reliability/board.h"
 #include "support/board.h"
 #include "support/file_tree.h"
@@ -90,7 +90,7 @@ TEST_F(ProcessLimitsTest, OutOfMemoryIsAHeapOverflow) {
 class MemoryLessFiles : public doubles::ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
-  host::DosError FindFirst(std::string_view, bool&) override { throw std::bad_alloc(); }
+  host::DosError FindFirst(const host::DosPath&, bool&) override { throw std::bad_alloc(); }
 };
 
 TEST_F(ProcessLimitsTest, AnAllocationThatFailsAnywhereIsAHeapOverflow) {

@@ -1,10 +1,11 @@
 // The editors' rewrite scan and the walks, run in-process on the real host
 // with a test host above it that plays another node changing the header
 // file between the scan's operations, or a Ctrl-C held at a chosen moment.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/magic.h>
 #include <sys/statfs.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,12 +19,13 @@
 #include "diag/report.h"
 #include "editors/blanking/tag_wipe.h"
 #include "editors/filling/ownertag.h"
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "reliability/board.h"
 #include "support/board.h"
 #include "testing/fault_host.h"
 #include "support/file_tree.h"
 #include "support/records.h"
+#include "support/special_files.h"
 
 namespace reliability {
 namespace {
@@ -680,6 +682,67 @@ TEST_F(RewriteScanTest, AStoreThatFaultsInItsMappingIsTriedOnceMoreWithAPlainWri
     }
     EXPECT_EQ(support::ReadFileBytes(board.HeaderFile(1)), c.filled ? AllFilled(original, kSysop) : original);
     EXPECT_EQ(support::ReadFileBytes(emptyPath), Bytes{});
+  }
+}
+
+/// Gives a directory the modification time of a moment long gone, as
+/// touch -r, rsync -t or tar put one back.
+void PutModifiedBack(const std::string& hostPath) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {1'600'000'000, 0}};
+  if (utimensat(AT_FDCWD, hostPath.c_str(), times, 0) != 0) throw std::runtime_error("utimensat " + hostPath);
+}
+
+TEST_F(RewriteScanTest, AChangeWithTheModificationTimePutBackIsSeenByTheNextArea) {
+  const std::string fileBase = board_.HostPath("d/RA/FDB");
+  const std::string headers = fileBase + "/HDR";
+  const struct {
+    std::string change;
+    std::function<void()> act;
+    std::function<void(support::Tree&)> expect;
+  } cases[] = {
+      // The editors spell the directory hdr: the exact spelling wins.
+      {"a directory hdr made beside HDR",
+       [&] {
+         support::LetChangeTimeMove(fileBase);
+         boardgen::WriteFile(fileBase + "/hdr/fdb3.hdr", Header(3));
+         PutModifiedBack(fileBase);
+       },
+       [&](support::Tree& tree) {
+         tree["d/RA/FDB/hdr"] = support::TreeEntry::Directory();
+         tree["d/RA/FDB/hdr/fdb3.hdr"] = support::TreeEntry::File(AllFilled(Header(3), kSysop));
+       }},
+      // No header file: the area is passed over.
+      {"area 3's header file removed",
+       [&] {
+         support::LetChangeTimeMove(headers);
+         std::filesystem::remove(board_.HeaderFile(3));
+         PutModifiedBack(headers);
+       },
+       [&](support::Tree& tree) { tree.erase(board_.HeaderFileEntry(3)); }},
+  };
+  WriteBoard(board_, Empty(2));
+  const Outcome untouched = Observe(Program::kOwnertag, {});
+  ASSERT_EQ(untouched.exitCode, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    std::filesystem::remove_all(fileBase);
+    WriteBoard(board_, Empty(2));
+    // Settled long ago, so that the lookups keep their listings.
+    for (const std::string& directory : {board_.HostPath("d"), board_.SystemDir(), fileBase, headers}) {
+      PutModifiedBack(directory);
+    }
+    support::Tree expected = board_.Snapshot();
+    expected[board_.HeaderFileEntry(1)] = support::TreeEntry::File(AllFilled(Header(1), kSysop));
+    const Outcome outcome = Observe(Program::kOwnertag, {}, [&](FaultHost& host, const std::string&) {
+      // Once area 1 is done, before area 3 is looked up.
+      host.AfterOperation([&](const OperationRecord& op) {
+        if (op.operation == FileOperation::kClose && op.path.ends_with("fdb1.hdr")) c.act();
+      });
+    });
+    c.expect(expected);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.console, untouched.console);
+    EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
   }
 }
 

@@ -21,7 +21,7 @@
 #include "diag/report.h"
 #include "editors/blanking/tag_wipe.h"
 #include "editors/filling/ownertag.h"
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 #include "reliability/board.h"
 #include "support/board.h"
 #include "support/file_tree.h"
@@ -103,8 +103,8 @@ class FilesWithOne : public doubles::ForwardingFileSystem {
   FilesWithOne(host::FileSystem& inner, std::string_view nameEnd, Make make)
       : ForwardingFileSystem(inner), nameEnd_(nameEnd), make_(std::move(make)) {}
 
-  host::DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<host::File>& file) override {
-    std::string lower(dosPath);
+  host::DosError OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override {
+    std::string lower(dosPath.text);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     if (!lower.ends_with(nameEnd_)) return inner_.OpenReadWrite(dosPath, file);
     file = make_();

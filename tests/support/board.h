@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "boardgen/boardgen.h"
-#include "host/dos_path.h"
+#include "dos/dos_path.h"
 #include "support/file_tree.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

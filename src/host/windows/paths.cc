@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/dos_path.h"
+#include "dos/dos_path.h"
 #include "host/windows/utf16.h"
 
 namespace host::windows {
@@ -59,18 +59,22 @@ WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring
   return drives;
 }
 
-std::optional<std::wstring> WindowsPath(std::string_view dosPath, const WindowsDrives& drives) {
+std::optional<std::wstring> WindowsPath(const DosPath& given, const WindowsDrives& drives) {
+  const std::string_view dosPath = given.text;
   // Two separators first: a network name, or a device or long-path name.
   if (dosPath.size() >= 2 && IsSeparator(dosPath[0]) && IsSeparator(dosPath[1])) return std::nullopt;
+  // The empty name after a last separator is no file.
+  if (!dosPath.empty() && IsSeparator(dosPath.back())) return std::nullopt;
   std::optional<char> drive = drives.currentDrive;
   std::string_view rest = dosPath;
   if (const std::optional<char> letter = DriveLetter(dosPath)) {
     drive = letter;
     rest.remove_prefix(2);
   }
+  const bool fromRoot = !rest.empty() && IsSeparator(rest.front());
+  if (!drive && fromRoot && given.StartsOnBoard()) drive = DriveLetter(given.systemPath);
   // A ":" past the drive names a stream of a file, never a file.
   if (rest.find(':') != std::string_view::npos || !drive) return std::nullopt;
-  const bool fromRoot = !rest.empty() && IsSeparator(rest.front());
   std::vector<std::string> components =
       !fromRoot && drive == drives.currentDrive ? drives.currentComponents : std::vector<std::string>{};
   AppendComponents(rest, components);
@@ -84,7 +88,8 @@ std::optional<std::wstring> WindowsPath(std::string_view dosPath, const WindowsD
   return path;
 }
 
-std::string FullDosPathOn(std::string_view dosPath, const WindowsDrives& drives) {
+std::string FullDosPathOn(const DosPath& given, const WindowsDrives& drives) {
+  const std::string_view dosPath = given.text;
   if (IsAbsoluteDosPath(dosPath) || !drives.currentDrive) return std::string(dosPath);
   std::optional<char> drive = drives.currentDrive;
   std::string_view name = dosPath;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
+
 namespace host::windows {
 
 /// The drives as the program sees them.
@@ -37,14 +39,16 @@ WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring
 /// current drive, and "X:name" goes on from the current directory only on
 /// the current drive. Nothing for a name that is no file: a network name
 /// or a device or long-path name ("\\server", "\\?\", "\\.\"), a ":" after
-/// the drive (a stream of a file), or a path that needs a current drive
-/// when there is none.
-std::optional<std::wstring> WindowsPath(std::string_view dosPath, const WindowsDrives& drives);
+/// the drive (a stream of a file), a path that ends in a separator (as on
+/// DOS), or a path that needs a current drive when there is none; a path
+/// that the board's files give and that starts at a root is then on the
+/// system directory's drive.
+std::optional<std::wstring> WindowsPath(const DosPath& dosPath, const WindowsDrives& drives);
 
 /// The full name of a relative DOS path: "X:\" and the directories from
 /// the drive's root down, joined with backslashes, "." and ".." worked out.
 /// Absolute paths, and every name when there is no current drive, come
 /// back unchanged.
-std::string FullDosPathOn(std::string_view dosPath, const WindowsDrives& drives);
+std::string FullDosPathOn(const DosPath& dosPath, const WindowsDrives& drives);
 
 }  // namespace host::windows

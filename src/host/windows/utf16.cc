@@ -1,6 +1,6 @@
 #include "host/windows/utf16.h"
 
-#include "host/codepage.h"
+#include "dos/codepage.h"
 
 namespace host::windows {
 namespace {

@@ -332,8 +332,10 @@ DosError SearchError(DWORD code) {
 
 }  // namespace
 
-DosError WindowsFileSystem::FindFirst(std::string_view dosPath, bool& any) {
+DosError WindowsFileSystem::FindFirst(const DosPath& dosPath, bool& any) {
   any = false;
+  // An empty name finds nothing, as on DOS, not the current directory.
+  if (dosPath.text.empty()) return dos_error::kNone;
   const std::optional<std::wstring> path = WindowsPath(dosPath, drives_);
   if (!path) return dos_error::kNone;
   WIN32_FIND_DATAW found;
@@ -353,22 +355,22 @@ DosError WindowsFileSystem::FindFirst(std::string_view dosPath, bool& any) {
   return error;
 }
 
-std::string WindowsFileSystem::FullPath(std::string_view dosPath) { return FullDosPathOn(dosPath, drives_); }
+std::string WindowsFileSystem::FullPath(const DosPath& dosPath) { return FullDosPathOn(dosPath, drives_); }
 
-DosError WindowsFileSystem::OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) {
+DosError WindowsFileSystem::OpenReadWrite(const DosPath& dosPath, std::unique_ptr<File>& file) {
   return OpenAs(calls_, WindowsPath(dosPath, drives_), OpenMode::kReadWrite, false, file);
 }
 
-DosError WindowsFileSystem::Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) {
+DosError WindowsFileSystem::Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) {
   return OpenAs(calls_, WindowsPath(dosPath, drives_),
                 mode == CreateMode::kExclusive ? OpenMode::kCreateExclusive : OpenMode::kCreate, false, file);
 }
 
-DosError WindowsFileSystem::OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) {
+DosError WindowsFileSystem::OpenRead(const DosPath& dosPath, std::unique_ptr<File>& file) {
   return OpenAs(calls_, WindowsPath(dosPath, drives_), OpenMode::kRead, false, file);
 }
 
-DosError WindowsFileSystem::OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) {
+DosError WindowsFileSystem::OpenAppend(const DosPath& dosPath, std::unique_ptr<File>& file) {
   return OpenAs(calls_, WindowsPath(dosPath, drives_), OpenMode::kReadWrite, true, file);
 }
 

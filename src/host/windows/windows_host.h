@@ -37,13 +37,13 @@ class WindowsFileSystem : public FileSystem {
   explicit WindowsFileSystem(WindowsDrives drives, SystemCalls& calls = RealSystemCalls())
       : drives_(std::move(drives)), calls_(calls) {}
 
-  DosError FindFirst(std::string_view dosPath, bool& found) override;
-  std::string FullPath(std::string_view dosPath) override;
+  DosError FindFirst(const DosPath& dosPath, bool& found) override;
+  std::string FullPath(const DosPath& dosPath) override;
 
-  DosError OpenReadWrite(std::string_view dosPath, std::unique_ptr<File>& file) override;
-  DosError Create(std::string_view dosPath, CreateMode mode, std::unique_ptr<File>& file) override;
-  DosError OpenRead(std::string_view dosPath, std::unique_ptr<File>& file) override;
-  DosError OpenAppend(std::string_view dosPath, std::unique_ptr<File>& file) override;
+  DosError OpenReadWrite(const DosPath& dosPath, std::unique_ptr<File>& file) override;
+  DosError Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) override;
+  DosError OpenRead(const DosPath& dosPath, std::unique_ptr<File>& file) override;
+  DosError OpenAppend(const DosPath& dosPath, std::unique_ptr<File>& file) override;
 
  private:
   WindowsDrives drives_;

@@ -36,7 +36,11 @@ TEST(WindowsPath, OnAMappedDrive) {
       // ".." never climbs above the drive's root.
       {"..\\..\\..\\WINDOWS\\WIN.INI", L"D:\\retro\\bbs\\WINDOWS\\WIN.INI"},
       {"C:\\..\\..", L"D:\\retro\\bbs"},
-      {"C:\\", L"D:\\retro\\bbs"},
+      // The empty name after a last separator is no file.
+      {"C:\\", std::nullopt},
+      {"C:\\RA\\CONFIG.RA\\", std::nullopt},
+      {"C:/RA/CONFIG.RA/", std::nullopt},
+      {"\\", std::nullopt},
       {"", L"D:\\retro\\bbs\\RA"},
       {"\\\\SERVER\\SHARE\\X", std::nullopt},
       {"//SERVER/SHARE", std::nullopt},
@@ -62,7 +66,6 @@ TEST(WindowsPath, OnRealDrives) {
       {"E:", L"E:\\bbs\\RA"},
       // Another drive's current directory is not known: its root is used.
       {"F:FILES\\FDB1.HDR", L"F:\\FILES\\FDB1.HDR"},
-      {"f:\\", L"F:\\"},
       {"F:", L"F:\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(Shown(WindowsPath(c.dos, drives)), Shown(c.windows)) << c.dos;
@@ -101,6 +104,11 @@ TEST(DrivesFor, NoCurrentDrive) {
     EXPECT_EQ(Shown(WindowsPath("\\RA", drives)), "(no file)");
     EXPECT_EQ(Shown(WindowsPath("D:\\RA", drives)), Shown(L"E:\\bbs\\RA"));
     EXPECT_EQ(Shown(WindowsPath("C:\\RA", drives)), Shown(L"C:\\RA"));
+    // A root in a path from the board's files is the system directory's drive.
+    EXPECT_EQ(Shown(WindowsPath(DosPath::FromBoard("\\RA\\FDB", "D:\\RA"), drives)), Shown(L"E:\\bbs\\RA\\FDB"));
+    EXPECT_EQ(Shown(WindowsPath(DosPath::FromBoard("/RA/FDB", "C:\\RA"), drives)), Shown(L"C:\\RA\\FDB"));
+    EXPECT_EQ(Shown(WindowsPath(DosPath::FromBoard("\\RA\\FDB", "\\\\server\\RA"), drives)), "(no file)");
+    EXPECT_EQ(Shown(WindowsPath(DosPath::FromBoard("FDB", "D:\\RA"), drives)), "(no file)");
   }
 }
 

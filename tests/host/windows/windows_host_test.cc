@@ -192,6 +192,7 @@ TEST_F(WindowsFileSystemTest, Names) {
   EXPECT_TRUE(Found("C:\\RA"));
   EXPECT_FALSE(Found("C:\\RA\\*.HDR"));
   EXPECT_FALSE(Found("\\\\server\\share\\LOG.TXT"));
+  EXPECT_FALSE(Found(""));
   EXPECT_EQ(files_->FullPath("LOG.TXT"), "C:\\RA\\LOG.TXT");
   EXPECT_EQ(files_->FullPath("..\\FILES\\.\\FDB1.HDR"), "C:\\FILES\\FDB1.HDR");
   EXPECT_EQ(files_->FullPath("C:\\RA\\..\\X"), "C:\\RA\\..\\X");
@@ -278,6 +279,20 @@ TEST_F(WindowsFileSystemTest, AFullDiskTakesBackThePartOfALineUnlessAnotherNodeA
     EXPECT_EQ(file->Close(), 0);
     EXPECT_EQ(Contents("LOG.TXT"), c.after);
   }
+}
+
+TEST_F(WindowsFileSystemTest, APathThatEndsInASeparatorNamesNoFile) {
+  Make("C:\\RA\\LOG.TXT", "a\r\n");
+  for (const std::string dosPath : {"C:\\RA\\LOG.TXT\\", "C:\\RA\\LOG.TXT/", "LOG.TXT\\\\", "C:\\RA\\", "\\"}) {
+    std::unique_ptr<File> file;
+    EXPECT_FALSE(Found(dosPath)) << dosPath;
+    EXPECT_EQ(files_->OpenRead(dosPath, file), dos_error::kPathNotFound) << dosPath;
+    EXPECT_EQ(files_->OpenReadWrite(dosPath, file), dos_error::kPathNotFound) << dosPath;
+    EXPECT_EQ(files_->OpenAppend(dosPath, file), dos_error::kPathNotFound) << dosPath;
+    EXPECT_EQ(files_->Create(dosPath, CreateMode::kExclusive, file), dos_error::kPathNotFound) << dosPath;
+    EXPECT_EQ(file, nullptr) << dosPath;
+  }
+  EXPECT_EQ(Contents("C:\\RA\\LOG.TXT"), "a\r\n");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "host/console.h"
+#include "dos/console.h"
 
 #include <algorithm>
 #include <string>
 
-#include "host/codepage.h"
-#include "host/runtime.h"
+#include "dos/codepage.h"
+#include "dos/runtime.h"
 
 namespace host {
 

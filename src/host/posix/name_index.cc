@@ -1,120 +1,25 @@
-#include "host/dos_path.h"
+#include "host/posix/name_index.h"
 
-// The host's own directories (realpath, stat, readdir) are POSIX; the
-// path rules themselves are shared with the Windows build.
-#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace host {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-}  // namespace
-
-std::optional<char> DriveLetter(std::string_view dosPath) {
-  if (dosPath.size() < 2 || dosPath[1] != ':') return std::nullopt;
-  const char letter = UpperCase(dosPath[0]);
-  if (letter < 'A' || letter > 'Z') return std::nullopt;
-  return letter;
-}
-
-void AppendComponents(std::string_view path, std::vector<std::string>& components) {
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= path.size(); ++at) {
-    if (at == path.size() || IsSeparator(path[at])) {
-      if (at > start) components.emplace_back(path.substr(start, at - start));
-      start = at + 1;
-    }
-  }
-}
-
-std::vector<std::string> SimplifiedComponents(const std::vector<std::string>& components) {
-  std::vector<std::string> simple;
-  for (const std::string& component : components) {
-    if (component == ".") continue;
-    if (component == "..") {
-      if (!simple.empty()) simple.pop_back();
-      continue;
-    }
-    simple.push_back(component);
-  }
-  return simple;
-}
-
-namespace {
-
-std::vector<std::string> Components(std::string_view path) {
-  std::vector<std::string> components;
-  AppendComponents(path, components);
-  return components;
-}
-
-/// Appends "/" and name to a host path, in place.
-void AppendHost(std::string& path, std::string_view name) {
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-}
-
-/// True when root is directory itself or one of its ancestors.
-bool Holds(std::string_view root, std::string_view directory) {
-  if (root == "/") return true;
-  return directory.starts_with(root) &&
-         (directory.size() == root.size() || directory[root.size()] == '/');
-}
-
-/// The components of directory below root, which holds it.
-std::vector<std::string> ComponentsBelow(std::string_view root, std::string_view directory) {
-  return Components(root == "/" ? directory : directory.substr(root.size()));
-}
-
-#ifndef _WIN32
-std::string JoinHost(std::string_view directory, std::string_view name) {
-  std::string joined(directory);
-  AppendHost(joined, name);
-  return joined;
-}
-
-/// An absolute host directory without a trailing "/", symbolic links
-/// resolved when it exists; empty when it is relative and the current
-/// directory is lost.
-std::string NormalizeDirectory(const std::string& directory, const std::string& current) {
-  // A relative one needs the current directory, resolved or not.
-  if (directory.front() != '/' && current.empty()) return "";
-  char resolved[PATH_MAX];
-  if (realpath(directory.c_str(), resolved) != nullptr) return resolved;
-  std::string absolute = directory.front() == '/' ? directory : JoinHost(current, directory);
-  while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
-  return absolute;
-}
-
-#endif
-
-std::string Join(const std::vector<std::string>& components, char separator) {
-  std::string joined;
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    if (i > 0) joined += separator;
-    joined += components[i];
-  }
-  return joined;
-}
-
-#ifndef _WIN32
 /// As stat(2) or, with followLinks false, lstat(2).
 bool Status(DriveDirectories& roots, const std::string& path, struct stat& status, bool followLinks) {
   const DriveDirectories::Start start = roots.StartOf(path);
@@ -180,189 +85,8 @@ std::int64_t RealClock() {
   clock_gettime(CLOCK_REALTIME, &now);
   return Nanoseconds(now);
 }
-#endif
-
-bool MatchesFrom(std::string_view pattern, std::string_view name) {
-  // Classic backtracking over the last "*": linear in practice.
-  std::size_t p = 0, n = 0;
-  std::optional<std::size_t> starAt;
-  std::size_t starName = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      starAt = p++;
-      starName = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || UpperCase(pattern[p]) == UpperCase(name[n]))) {
-      ++p, ++n;
-    } else if (starAt) {
-      p = *starAt + 1;
-      n = ++starName;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
 }  // namespace
-
-std::optional<char> DriveMap::CurrentDrive() const {
-  std::optional<char> current;
-  if (currentDirectory.empty()) return current;
-  std::size_t longest = 0;
-  for (std::size_t i = 0; i < roots.size(); ++i) {
-    const std::string& root = roots[i];
-    if (root.empty() || !Holds(root, currentDirectory)) continue;
-    if (!current || root.size() > longest) {
-      current = static_cast<char>('A' + i);
-      longest = root.size();
-    }
-  }
-  return current;
-}
-
-#ifndef _WIN32
-DriveMap DriveMapFromEnvironment(const EnvironmentLookup& environment) {
-  DriveMap drives;
-  char current[PATH_MAX];
-  drives.currentDirectory = getcwd(current, sizeof current) != nullptr ? current : "";
-  for (std::size_t i = 0; i < drives.roots.size(); ++i) {
-    const std::string name = std::string("DOSDRIVE_") + static_cast<char>('A' + i);
-    const std::optional<std::string> value = environment(name);
-    if (value && !value->empty()) drives.roots[i] = NormalizeDirectory(*value, drives.currentDirectory);
-  }
-  return drives;
-}
-#endif
-
-std::string HostPath::Joined() const {
-  std::string joined = base;
-  for (const std::string& component : components) AppendHost(joined, component);
-  return joined;
-}
-
-std::optional<char> UnmappedDrive(std::string_view dosPath, const DriveMap& drives) {
-  const std::optional<char> letter = DriveLetter(dosPath);
-  if (letter && drives.roots[*letter - 'A'].empty()) return letter;
-  return std::nullopt;
-}
-
-std::optional<HostPath> TranslateDosPath(std::string_view dosPath, const DriveMap& drives) {
-  HostPath path;
-  if (dosPath.starts_with('/')) {
-    path.base = "/";
-    AppendComponents(dosPath, path.components);
-    return path;
-  }
-  const bool lost = drives.currentDirectory.empty();
-  const std::optional<char> current = drives.CurrentDrive();
-  std::optional<char> drive = current;
-  std::string_view rest = dosPath;
-  if (const std::optional<char> letter = DriveLetter(dosPath)) {
-    if (UnmappedDrive(dosPath, drives)) return std::nullopt;
-    drive = letter;
-    rest = dosPath.substr(2);
-  }
-  const bool fromRoot = !rest.empty() && IsSeparator(rest.front());
-  // Without a current directory, neither the current drive nor the
-  // directory on it is known.
-  if (lost && !(drive && fromRoot)) return std::nullopt;
-  if (!drive) {
-    // A host directory that no drive holds: the host's own meaning.
-    path.base = fromRoot ? "/" : drives.currentDirectory;
-    AppendComponents(rest, path.components);
-    return path;
-  }
-  const std::string& root = drives.roots[*drive - 'A'];
-  // "X:name" goes on from the current directory when X holds it.
-  const std::vector<std::string> start =
-      !fromRoot && drive == current ? ComponentsBelow(root, drives.currentDirectory) : std::vector<std::string>{};
-  std::vector<std::string> components = start;
-  AppendComponents(rest, components);
-  const bool dotted = std::any_of(components.begin(), components.end(),
-                                  [](const std::string& component) { return component == "." || component == ".."; });
-  if (dotted) components = SimplifiedComponents(components);
-  // The base is the deepest directory of the start that the path keeps, so
-  // its components are not looked up again.
-  std::size_t kept = 0;
-  while (kept < start.size() && kept < components.size() && components[kept] == start[kept]) ++kept;
-  path.base = root;
-  for (std::size_t i = 0; i < kept; ++i) AppendHost(path.base, start[i]);
-  components.erase(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(kept));
-  path.components = std::move(components);
-  return path;
-}
-
-bool IsAbsoluteDosPath(std::string_view dosPath) {
-  if (!dosPath.empty() && IsSeparator(dosPath.front())) return true;
-  return DriveLetter(dosPath) && dosPath.size() > 2 && IsSeparator(dosPath[2]);
-}
-
-std::string FullDosPath(std::string_view dosPath, const DriveMap& drives) {
-  if (IsAbsoluteDosPath(dosPath) || drives.currentDirectory.empty()) return std::string(dosPath);
-  const std::optional<char> current = drives.CurrentDrive();
-  std::optional<char> drive = current;
-  std::string_view name = dosPath;
-  if (const std::optional<char> letter = DriveLetter(dosPath)) {
-    if (drives.roots[*letter - 'A'].empty()) return std::string(dosPath);
-    drive = letter;
-    name = dosPath.substr(2);
-  }
-  std::vector<std::string> components;
-  if (drive == current) {
-    components = drive ? ComponentsBelow(drives.roots[*drive - 'A'], drives.currentDirectory)
-                       : Components(drives.currentDirectory);
-  }
-  AppendComponents(name, components);
-  components = SimplifiedComponents(components);
-  if (!drive) return "/" + Join(components, '/');
-  return std::string(1, *drive) + ":\\" + Join(components, '\\');
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperCase(a[i]) != UpperCase(b[i])) return false;
-  }
-  return true;
-}
-
-bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
-
-bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-  if (MatchesFrom(pattern, name)) return true;
-  return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
-         MatchesFrom(pattern.substr(0, pattern.size() - 2), name);
-}
-
-#ifndef _WIN32
-DriveDirectories::DriveDirectories(const DriveMap& drives) {
-  for (const std::string& root : drives.roots) {
-    // The host's root gains nothing.
-    if (root.empty() || root == "/") continue;
-    if (std::ranges::none_of(roots_, [&](const Root& known) { return known.path == root; })) roots_.push_back({root});
-  }
-  std::ranges::sort(roots_, [](const Root& a, const Root& b) { return a.path.size() > b.path.size(); });
-}
-
-DriveDirectories::~DriveDirectories() {
-  for (const Root& root : roots_) {
-    if (root.fd >= 0) close(root.fd);
-  }
-}
-
-DriveDirectories::Start DriveDirectories::StartOf(const std::string& path) {
-  for (Root& root : roots_) {
-    if (!path.starts_with(root.path)) continue;
-    const std::size_t end = root.path.size();
-    if (path.size() > end && path[end] != '/') continue;
-    if (root.fd == kNotOpened) root.fd = open(root.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root.fd < 0) break;
-    if (path.size() == end) return {root.fd, "."};
-    return {root.fd, path.c_str() + end + 1};
-  }
-  return {AT_FDCWD, path.c_str()};
-}
 
 NameIndex::NameIndex() : NameIndex(RealClock) {}
 
@@ -402,7 +126,7 @@ NameIndex::Entry NameIndex::MatchingEntry(const std::string& directory, const st
     listings_.erase(directory);
     return {name, How::kAsSpelled, {}, false, NameAbsent(error) ? 0 : error};
   }
-  const Stamp stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim)};
+  const Stamp stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
   auto found = listings_.find(directory);
   if (found == listings_.end() || found->second.stamp != stamp) {
     if (found != listings_.end()) listings_.erase(found);
@@ -444,7 +168,8 @@ std::optional<std::string> NameIndex::StillHolds(const std::string& base, const 
       continue;
     }
     if (!statted && !Status(roots_, directory, status, true)) return std::nullopt;
-    if (Stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim)} != steps[i].stamp) return std::nullopt;
+    const Stamp now{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
+    if (now != steps[i].stamp) return std::nullopt;
     AppendHost(directory, steps[i++].name);
     statted = false;
   }
@@ -552,6 +277,5 @@ bool NameIndex::Search(const HostPath& path, int& error) {
   });
 }
 
-#endif
 
 }  // namespace host

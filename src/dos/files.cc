@@ -1,4 +1,4 @@
-#include "host/files.h"
+#include "dos/files.h"
 
 #include <utility>
 
@@ -9,7 +9,7 @@ RecordFile::~RecordFile() {
   if (IsOpen()) file_->Close();
 }
 
-void RecordFile::Open(std::string_view path, std::size_t recordSize, OnFailure onFailure,
+void RecordFile::Open(const DosPath& path, std::size_t recordSize, OnFailure onFailure,
                       std::source_location where) {
   if (IsOpen()) {
     file_->Close();
@@ -84,22 +84,22 @@ TextFile::~TextFile() {
   if (file_) file_->Close();
 }
 
-void TextFile::Create(std::string_view path, std::source_location where) {
+void TextFile::Create(const DosPath& path, std::source_location where) {
   runtime_.Check(runtime_.files().Create(path, CreateMode::kTruncate, file_), OnFailure::kStop, where);
 }
 
-bool TextFile::CreateNew(std::string_view path, std::source_location where) {
+bool TextFile::CreateNew(const DosPath& path, std::source_location where) {
   DosError error = runtime_.files().Create(path, CreateMode::kExclusive, file_);
   if (error == dos_error::kFileExists) return false;
   runtime_.Check(error, OnFailure::kStop, where);
   return true;
 }
 
-void TextFile::OpenRead(std::string_view path, std::source_location where) {
+void TextFile::OpenRead(const DosPath& path, std::source_location where) {
   runtime_.Check(runtime_.files().OpenRead(path, file_), OnFailure::kStop, where);
 }
 
-void TextFile::OpenAppend(std::string_view path, std::source_location where) {
+void TextFile::OpenAppend(const DosPath& path, std::source_location where) {
   runtime_.Check(runtime_.files().OpenAppend(path, file_), OnFailure::kStop, where);
 }
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "host/runtime.h"
+#include "dos/runtime.h"
 
 namespace host {
 
@@ -26,7 +26,7 @@ class RecordFile {
   ~RecordFile();
 
   /// Opens an existing file of recordSize-byte records for reading and writing.
-  void Open(std::string_view path, std::size_t recordSize, OnFailure onFailure,
+  void Open(const DosPath& path, std::size_t recordSize, OnFailure onFailure,
             std::source_location where = std::source_location::current());
   /// Positions at record index; 64 bits, so that no index of a file that
   /// the system allows wraps.
@@ -76,13 +76,13 @@ class TextFile {
   ~TextFile();
 
   /// Creates the file new, emptying an existing one.
-  void Create(std::string_view path, std::source_location where = std::source_location::current());
+  void Create(const DosPath& path, std::source_location where = std::source_location::current());
   /// Creates the file only when no file of that name exists; returns false,
   /// with nothing opened, when one does.
-  bool CreateNew(std::string_view path, std::source_location where = std::source_location::current());
-  void OpenRead(std::string_view path, std::source_location where = std::source_location::current());
+  bool CreateNew(const DosPath& path, std::source_location where = std::source_location::current());
+  void OpenRead(const DosPath& path, std::source_location where = std::source_location::current());
   /// Opens for appending, first cutting an end-of-file mark near the end.
-  void OpenAppend(std::string_view path, std::source_location where = std::source_location::current());
+  void OpenAppend(const DosPath& path, std::source_location where = std::source_location::current());
   /// Reads the next line, at most maxLength characters of it (the rest of a
   /// longer line is skipped); past the end of the file an empty line. A
   /// held Ctrl-C ends the program here as at a console write, also in the

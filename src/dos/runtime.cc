@@ -1,4 +1,4 @@
-#include "host/runtime.h"
+#include "dos/runtime.h"
 
 #include <cstdint>
 #include <cstdio>

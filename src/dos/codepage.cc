@@ -1,4 +1,4 @@
-#include "host/codepage.h"
+#include "dos/codepage.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <source_location>
 #include <string>
 
-#include "host/console.h"
+#include "dos/console.h"
 #include "host/host.h"
 
 namespace host {

@@ -1,0 +1,25 @@
+// The terminal modes of the Linux host: a terminal switched to a mode for
+// a while, and put back also when a signal ends or stops the program.
+#pragma once
+
+#include <termios.h>
+
+namespace host {
+
+/// A terminal with some input and local modes switched off for the life
+/// of the object (byte by byte, VMIN 1), its settings restored afterwards,
+/// also when a signal ends or stops the program meanwhile. One at a time.
+class TerminalMode {
+ public:
+  TerminalMode(int fd, tcflag_t localModesOff, tcflag_t inputModesOff = 0);
+  TerminalMode(const TerminalMode&) = delete;
+  TerminalMode& operator=(const TerminalMode&) = delete;
+  ~TerminalMode();
+
+  bool active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
+}  // namespace host
