@@ -86,6 +86,11 @@ void Console::WriteLines(std::initializer_list<std::string_view> lines, std::sou
   for (std::string_view line : lines) WriteLine(line, where);
 }
 
+void Console::WriteOwnLine(std::string_view text, std::source_location where) {
+  if (lineHoldsText_) WriteLine({}, where);
+  WriteLine(text, where);
+}
+
 void Console::WriteLineIgnoringFailures(std::string_view text) {
   Emit(text, true, OnFailure::kIgnore, std::source_location::current());
 }

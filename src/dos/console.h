@@ -32,6 +32,9 @@ class Console {
   /// Writes each text as a line. Stop-on-failure.
   void WriteLines(std::initializer_list<std::string_view> lines,
                   std::source_location where = std::source_location::current());
+  /// Writes text as a line of its own: a line end first when the current
+  /// line holds text. Stop-on-failure.
+  void WriteOwnLine(std::string_view text, std::source_location where = std::source_location::current());
   /// Writes a line whose write failures are ignored (the error box).
   void WriteLineIgnoringFailures(std::string_view text = {});
 
@@ -52,6 +55,9 @@ class Console {
   /// that does not answer the cursor position report is driven like a
   /// stream. Otherwise the first ShowAtRow or cursor query settles it.
   void SettleMode();
+  /// Settles stream mode, whatever the output is: for output that is to be
+  /// read line by line, also on a terminal. Called before anything is written.
+  void UseStreamMode() { screen_ = false; }
   /// True when the console was settled in screen mode; asks nothing.
   bool ScreenMode() const { return screen_.value_or(false); }
   /// True when the standard output is a terminal; asked once.

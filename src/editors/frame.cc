@@ -13,6 +13,14 @@ namespace editors {
 using host::OnFailure;
 using radata::Text;
 
+std::vector<Text<>> DosParameters(EditorRun& run) {
+  std::vector<Text<>> parameters = radata::ProgramParameters(run.runtime);
+  run.DryRun = std::erase(parameters, Text<>(radata::kDryRunOption)) > 0;
+  // One line for each record listed, also on a terminal.
+  if (run.DryRun) run.runtime.console().UseStreamMode();
+  return parameters;
+}
+
 void WriteBanner(EditorRun& run, const Banner& banner) {
   host::Console& console = run.runtime.console();
   console.WriteLine(std::string(banner.programName) + "v0.95\xE1");
@@ -31,6 +39,28 @@ void ShowStatusLine(EditorRun& run, int row, std::string_view text) { run.runtim
 
 namespace {
 
+/// The dry run's line for a record that the rule would change, under its
+/// area's status line: the uploader as read and as the rule leaves it.
+void ListChange(EditorRun& run, std::uint16_t area, std::uint64_t index, const radata::FileHeaderRecord& read,
+                const radata::FileHeaderRecord& changed) {
+  run.runtime.console().WriteOwnLine("  area " + radata::AreaNumberText(area) + " record " + std::to_string(index) +
+                                     " " + read.FileName() + ": \"" + read.Uploader() + "\" -> \"" +
+                                     changed.Uploader() + "\"");
+  ++run.ListedRecords;
+  run.ListedAreas.resize(radata::kLastAreaNumber + 1);
+  if (!run.ListedAreas[area]) {
+    run.ListedAreas[area] = true;
+    ++run.ListedAreaCount;
+  }
+}
+
+/// The dry run's closing line.
+std::string DryRunSummary(const EditorRun& run) {
+  const std::size_t areas = run.ListedAreaCount;
+  return "Dry run: " + std::to_string(run.ListedRecords) + (run.ListedRecords == 1 ? " record" : " records") +
+         " in " + std::to_string(areas) + (areas == 1 ? " area" : " areas") + " would change; nothing was written.";
+}
+
 /// How many header records one read ahead fetches: as many as fit in 64 KiB.
 constexpr std::uint32_t kBlockRecords = 65536 / radata::FileHeaderRecord::kSize;
 constexpr std::size_t kBlockSize = std::size_t{kBlockRecords} * radata::FileHeaderRecord::kSize;
@@ -45,8 +75,8 @@ constexpr std::size_t kBlockSize = std::size_t{kBlockRecords} * radata::FileHead
 /// is read record by record, each meeting the outcome of a read of its own.
 class RewriteScan {
  public:
-  RewriteScan(EditorRun& run, const AreaEditor& editor, host::RecordFile& file)
-      : run_(run), editor_(editor), file_(file) {
+  RewriteScan(EditorRun& run, const AreaEditor& editor, std::uint16_t area, host::RecordFile& file)
+      : run_(run), editor_(editor), area_(area), file_(file) {
     run_.HeaderBlock.resize(kBlockRecords);
   }
 
@@ -157,9 +187,14 @@ class RewriteScan {
     if (ReadFailed_) return true;
     const radata::FileHeaderRecord read = run_.HeaderRecord;
     if (editor_.applyRule(run_.HeaderRecord)) {
-      // The whole new text: its length byte and every character.
-      const radata::ByteSpan uploader = run_.HeaderRecord.UploaderBytes();
-      file_.StoreBytes(index, uploader.offset, uploader.size, read.bytes, run_.HeaderRecord.bytes, OnFailure::kStop);
+      if (run_.DryRun) {
+        ListChange(run_, area_, index, read, run_.HeaderRecord);
+      } else {
+        // The whole new text: its length byte and every character.
+        const radata::ByteSpan uploader = run_.HeaderRecord.UploaderBytes();
+        file_.StoreBytes(index, uploader.offset, uploader.size, read.bytes, run_.HeaderRecord.bytes,
+                         OnFailure::kStop);
+      }
     }
     return true;
   }
@@ -168,6 +203,7 @@ class RewriteScan {
 
   EditorRun& run_;
   const AreaEditor& editor_;
+  const std::uint16_t area_;
   host::RecordFile& file_;
   /// Once set, stays set for the rest of the file: no later record is changed.
   bool ReadFailed_ = false;
@@ -270,7 +306,7 @@ void ProcessArea(EditorRun& run, const AreaEditor& editor, std::uint16_t area) {
   // Not tested by itself: a refused open shows as a failed read, and the
   // end-of-file test on the file that is not open then stops the program.
   file.Open(path, radata::FileHeaderRecord::kSize, OnFailure::kTolerate);
-  RewriteScan(run, editor, file).Run();
+  RewriteScan(run, editor, area, file).Run();
   file.Close(OnFailure::kStop);
 }
 
@@ -292,7 +328,11 @@ int RunEditor(host::Host& host, const std::function<void(EditorRun&)>& program) 
   return host::RunProgram(host, [&](host::Runtime& runtime) {
     EditorRun run(runtime);
     program(run);
-    runtime.console().WriteLine();
+    if (run.DryRun) {
+      runtime.console().WriteOwnLine(DryRunSummary(run));
+    } else {
+      runtime.console().WriteLine();
+    }
   });
 }
 

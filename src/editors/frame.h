@@ -34,6 +34,15 @@ struct EditorRun {
   radata::FileHeaderRecord HeaderRecord;
   /// The header records read ahead by the rewrite scan.
   std::vector<radata::FileHeaderRecord> HeaderBlock;
+  /// --dry-run: each record that the rule would change is listed, and
+  /// nothing is written.
+  bool DryRun = false;
+  /// The records that the dry run has listed, pass by pass.
+  std::uint64_t ListedRecords = 0;
+  /// The areas of those records, each counted once: one flag for each
+  /// area number, taken from the heap at the first record listed.
+  std::vector<bool> ListedAreas;
+  std::size_t ListedAreaCount = 0;
 };
 
 /// What differs between the two banners.
@@ -72,6 +81,10 @@ AreaEditor MakeAreaEditor(std::function<void(std::uint16_t area)> showStatus, Ru
           }};
 }
 
+/// The DOS parameters: the command line without --dry-run, which, given
+/// anywhere, makes the run a dry run with the console in stream mode.
+/// Called before the banner.
+std::vector<radata::Text<>> DosParameters(EditorRun& run);
 /// Writes the banner and records StatusRow.
 void WriteBanner(EditorRun& run, const Banner& banner);
 /// Finds the system directory and loads CONFIG.RA (fatal stops included).

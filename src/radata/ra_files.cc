@@ -84,6 +84,9 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
   };
   if (any({"--help", "-h"})) {
     conventions.writeUsage();
+    if (conventions.takesDryRun) {
+      runtime.console().WriteLine("    --dry-run  to list the records that would change, writing nothing.");
+    }
     host::Runtime::Exit(0);
   }
   if (any({"--version"})) {
@@ -92,6 +95,7 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
   }
   for (const Text<>& parameter : parameters) {
     if (parameter.empty() || parameter.str().front() != '-') continue;
+    if (conventions.takesDryRun && parameter == kDryRunOption) continue;
     const Text<> tested = conventions.upperCase ? parameter.UpperCase() : parameter;
     bool known = false;
     for (std::string_view text : conventions.recognised) known = known || tested.Contains(text);

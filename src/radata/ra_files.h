@@ -79,6 +79,10 @@ std::string AreaNumberText(std::uint16_t area);
 /// text of at most 255 characters (a longer one is cut).
 std::vector<Text<>> ProgramParameters(host::Runtime& runtime);
 
+/// The editors' Linux option for a run that lists what it would change
+/// and writes nothing.
+inline constexpr std::string_view kDryRunOption = "--dry-run";
+
 /// What a program tells the checks made before its banner.
 struct HostConventions {
   std::string_view programName;  ///< in lower case, as --version shows it
@@ -89,14 +93,17 @@ struct HostConventions {
   bool upperCase = false;
   /// Writes the program's usage text.
   std::function<void()> writeUsage;
+  /// The program takes kDryRunOption: it is not refused, and --help names it.
+  bool takesDryRun = false;
 };
 
 /// The parameters that a Linux user expects, checked before the banner and
 /// before RA or any file is looked at, so that none of them changes the
 /// board: "--help" or "-h" anywhere writes the usage and ends with 0; else
 /// "--version" anywhere writes the name and version and ends with 0; else
-/// the first parameter that starts with "-" and holds none of the
-/// program's option texts is refused in the error box.
+/// the first parameter that starts with "-", holds none of the program's
+/// option texts and is not an option it takes (--dry-run) is refused in
+/// the error box.
 void CheckHostConventions(host::Runtime& runtime, const HostConventions& conventions);
 
 /// Draws the error box with message and ends the program with exit code 1.

@@ -570,6 +570,10 @@ TEST(Bbsdiag, LinuxParametersChangeNothing) {
            {{"-x", "--version"}, "bbsdiag 0.95\n", 0},
            {{"/N:2", "-node:2"}, unknown("-node:2"), 1},
            {{"-/a:3"}, unknown("-/a:3"), 1},
+           // The editors' option, not bbsdiag's; its help has no line for it.
+           {{"--dry-run"}, unknown("--dry-run"), 1},
+           {{"/N:2", "--dry-run"}, unknown("--dry-run"), 1},
+           {{"--dry-run", "--help"}, kUsage, 0},
        }) {
     for (bool raSet : {true, false}) {
       cases.push_back({.name = ::testing::PrintToString(c.args) + (raSet ? " RA set" : " RA unset"),

@@ -84,9 +84,10 @@ void Blank(EditorRun& run) {
   radata::CheckHostConventions(run.runtime, {.programName = "tag_wipe",
                                              .recognised = {"ALL", "/U:", "/UB", "/A:"},
                                              .upperCase = true,
-                                             .writeUsage = [&] { WriteOptionList(run); }});
+                                             .writeUsage = [&] { WriteOptionList(run); },
+                                             .takesDryRun = true});
+  const std::vector<Text<>> parameters = DosParameters(run);
   WriteBanner(run, kBanner);
-  const std::vector<Text<>> parameters = radata::ProgramParameters(run.runtime);
   // Before RA or any file is looked at.
   if (parameters.empty()) MustSelectAreas(run);
   StartUp(run);
@@ -127,7 +128,8 @@ void Blank(EditorRun& run) {
   }
 
   if (run.AllAreas) {
-    Confirm(run);
+    // A dry run goes on as if "y" had been pressed.
+    if (!run.DryRun) Confirm(run);
     // The walk's status takes the row below, over the first question line.
     ++run.StatusRow;
     WalkAllAreas(run, editor);

@@ -42,7 +42,9 @@ Text<> OptionValue(const Text<>& parameter) { return parameter.DropFirst(3); }
 void Fill(EditorRun& run) {
   radata::CheckHostConventions(run.runtime, {.programName = "ownertag",
                                              .recognised = {"?", "/U:", "/u:", "/A:", "/a:"},
-                                             .writeUsage = [&] { WriteUsage(run.runtime); }});
+                                             .writeUsage = [&] { WriteUsage(run.runtime); },
+                                             .takesDryRun = true});
+  const std::vector<Text<>> parameters = DosParameters(run);
   WriteBanner(run, kBanner);
   StartUp(run);
   Text<> FillName(run.ConfigRecord.SysopName());
@@ -55,7 +57,6 @@ void Fill(EditorRun& run) {
       },
       [&](radata::FileHeaderRecord& record) { return record.UploaderEmpty() && record.StoreUploader(FillName); });
 
-  std::vector<Text<>> parameters = radata::ProgramParameters(run.runtime);
   for (const Text<>& parameter : parameters) {
     if (parameter.Contains("?")) ShowUsage(run);
   }

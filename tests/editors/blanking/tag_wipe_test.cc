@@ -9,6 +9,7 @@
 
 #include "support/banner.h"
 #include "support/console_text.h"
+#include "support/dry_run.h"
 #include "support/file_tree.h"
 #include "support/run_program.h"
 #include "tag_wipe_board.h"
@@ -179,6 +180,7 @@ TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
       "    /ALL    to choose ALL file areas to be blanked.\n"
       "    /U:xxx  to set a name to be blanked.\n"
       "    /UB     to set to blank all, regardless of name.\n";
+  const std::string kHelp = kOptionList + "    --dry-run  to list the records that would change, writing nothing.\n";
   const std::string kVersion = "tag_wipe 0.95\n";
   auto unknown = [](const std::string& option) {
     return ErrorBox("Unknown option " + option + "; options start with /");
@@ -189,11 +191,16 @@ TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
     int exitCode;
   };
   for (const LinuxCase& c : std::vector<LinuxCase>{
-           {{"--help"}, kOptionList, 0},
-           {{"/A:3", "-h"}, kOptionList, 0},
-           {{"--version", "--help"}, kOptionList, 0},
+           {{"--help"}, kHelp, 0},
+           {{"/A:3", "-h"}, kHelp, 0},
+           {{"--version", "--help"}, kHelp, 0},
+           {{"/ALL", "--dry-run", "-h"}, kHelp, 0},
            {{"--version"}, kVersion, 0},
            {{"/ALL", "-q", "--version"}, kVersion, 0},
+           {{"--dry-run", "--version"}, kVersion, 0},
+           {{"/A:3", "--dry-run", "-q"}, unknown("-q"), 1},
+           {{"/A:3", "--DRY-RUN"}, unknown("--DRY-RUN"), 1},
+           {{"/A:3", "-dry-run"}, unknown("-dry-run"), 1},
            {{"/A:3", "-q"}, unknown("-q"), 1},
            {{"-u:Ann", "-x"}, unknown("-u:Ann"), 1},
            {{"-?"}, unknown("-?"), 1},
@@ -285,6 +292,115 @@ TEST_F(TagWipeTest, ReadOnlyHeaderFileStopsTheWalkWithTheAreasBeforeItDone) {
                         "\nRuntime error 103 at SSSS:OOOO.\n");
   EXPECT_EQ(result.exitCode, 103);
   EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
+}
+
+// --- --dry-run ---------------------------------------------------------------
+
+/// A listing line of the dry run.
+std::string Listed(int area, int record, const std::string& uploader) {
+  return "  area " + std::to_string(area) + " record " + std::to_string(record) + " FILE" +
+         std::to_string(record + 1) + ".ZIP: \"" + uploader + "\" -> \"\"\n";
+}
+
+// No question: the walk goes on as if "y" had been pressed. An area
+// processed twice is listed twice, each time against the files as they
+// are; the real run then blanks each of those records once.
+TEST(TagWipeDryRun, ListsPassByPassWithoutAskingAndWritesNothing) {
+  Board board;
+  const std::vector<std::string> args{"/U:Allan", "/A:3", "/A:3", "/ALL"};
+  std::vector<std::string> dryArgs = args;
+  dryArgs.insert(dryArgs.begin() + 2, "--dry-run");
+  support::AgeFiles(board.Root());
+  const support::ModificationTimes times = support::FileTimes(board.Root());
+  const support::RunResult dry = support::RunProgram(TAG_WIPE_EXE, dryArgs, board.Environment(), board.WorkDir(), "");
+  EXPECT_EQ(dry.out, kBanner + Status(3, " Allan.") + "\n" + Listed(3, 6, "Allan") + Status(3, " Allan.") + "\n" +
+                         Listed(3, 6, "Allan") + Status(1, " Allan.") + "\n" + Listed(1, 1, "Allan") +
+                         Status(3, " Allan.") + "\n" + Listed(3, 6, "Allan") + Status(4, " Allan.") + "\n" +
+                         Status(5, " Allan.") + "\n" + Listed(5, 0, "Allan") +
+                         "Dry run: 5 records in 3 areas would change; nothing was written.\n");
+  EXPECT_EQ(dry.err, "");
+  EXPECT_EQ(dry.exitCode, 0);
+  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+  EXPECT_EQ(support::FileTimes(board.Root()), times);
+
+  const support::RunResult real = support::RunProgram(TAG_WIPE_EXE, args, board.Environment(), board.WorkDir(), "y");
+  EXPECT_EQ(real.exitCode, 0);
+  EXPECT_TRUE(support::TreesEqual(board.Blanked({{1, {1}}, {3, {6}}, {5, {0}}}), board.Snapshot()));
+}
+
+// The dry run leaves every byte and every modification time as it was; the
+// real run of the same command line then blanks what it listed, and only
+// that, and (when it asks nothing) writes the dry run's output without the
+// listing.
+TEST(TagWipeDryRun, ListsWhatTheRealRunThenChangesAndWritesNothing) {
+  struct DryRunCase {
+    std::vector<std::string> args;
+    std::size_t dryRunAt;  ///< where --dry-run stands among them
+    std::size_t listed;
+    bool asks;  ///< the real run asks before the walk
+  };
+  for (const DryRunCase& c : std::vector<DryRunCase>{
+           {{"/A:3"}, 0, 10, false},
+           {{"/U:Lou_Draper", "/U:Kim", "/A:3", "/A:1"}, 4, 4, false},
+           {{"/A:5", "/U:Bob", "/A:3", "/A:4"}, 2, 3, false},
+           {{"/U:", "/A:3"}, 1, 0, false},
+           {{"/ALL"}, 1, 16, true},
+           {{"/U:Ann", "/U:Marshall"}, 1, 2, true},
+       }) {
+    std::vector<std::string> dryArgs = c.args;
+    dryArgs.insert(dryArgs.begin() + static_cast<std::ptrdiff_t>(c.dryRunAt), "--dry-run");
+    SCOPED_TRACE(::testing::PrintToString(dryArgs));
+    Board board;
+    support::AgeFiles(board.Root());
+    const support::ModificationTimes times = support::FileTimes(board.Root());
+    const support::RunResult dry = support::RunProgram(TAG_WIPE_EXE, dryArgs, board.Environment(), board.WorkDir(), "");
+    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(dry.exitCode, 0);
+    EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+    EXPECT_EQ(support::FileTimes(board.Root()), times);
+    const std::vector<support::ListedChange> listed = support::ListedChanges(dry.out);
+    EXPECT_EQ(listed.size(), c.listed);
+
+    const support::RunResult real = support::RunProgram(TAG_WIPE_EXE, c.args, board.Environment(), board.WorkDir(), "y");
+    EXPECT_EQ(real.exitCode, 0);
+    if (!c.asks) {
+      EXPECT_EQ(real.out, support::WithoutListing(dry.out));
+    }
+    EXPECT_TRUE(support::TreesEqual(support::WithListedChanges(board.Before(), board, listed), board.Snapshot()));
+  }
+}
+
+// --dry-run is taken out before the parameters are read: alone, it leaves
+// none, so the option list and the error box come as with no parameters.
+TEST(TagWipeDryRun, AloneItGivesTheOptionListAndTheErrorBox) {
+  Board board;
+  const support::RunResult result =
+      support::RunProgram(TAG_WIPE_EXE, {"--dry-run"}, board.Environment(), board.WorkDir(), "y");
+  EXPECT_EQ(result.out, kBanner + kMustSelect);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+}
+
+// A header file that the real run cannot open for writing stops the dry run
+// in the same way, after the same areas, with the same exit code.
+TEST(TagWipeDryRun, AReadOnlyHeaderFileStopsItAsItStopsTheRealRun) {
+  Board board;
+  support::SetReadOnly(board.HeaderFile(3), true);
+  support::Tree before = board.Before();
+  before.at(board.HeaderFileEntry(3)).readOnly = true;
+  const support::RunResult dry =
+      support::RunProgram(TAG_WIPE_EXE, {"/U:Kim", "/ALL", "--dry-run"}, board.Environment(), board.WorkDir(), "");
+  EXPECT_EQ(support::MaskPlace(dry.out), kBanner + Status(1, " Kim.") + "\n" + Listed(1, 4, "Kim") +
+                                             Status(3, " Kim.") + "\nRuntime error 103 at SSSS:OOOO.\n");
+  EXPECT_EQ(dry.exitCode, 103);
+  EXPECT_TRUE(support::TreesEqual(before, board.Snapshot()));
+
+  const support::RunResult real =
+      support::RunProgram(TAG_WIPE_EXE, {"/U:Kim", "/ALL"}, board.Environment(), board.WorkDir(), "y");
+  EXPECT_EQ(real.exitCode, 103);
+  support::Tree blanked = board.Blanked({{1, {4}}});
+  blanked.at(board.HeaderFileEntry(3)).readOnly = true;
+  EXPECT_TRUE(support::TreesEqual(blanked, board.Snapshot()));
 }
 
 }  // namespace

@@ -34,6 +34,24 @@ TEST(OwnertagTerminalTest, StatusLineIsRewrittenInPlaceAndOnlyTheLastStays) {
   EXPECT_TRUE(support::TreesEqual(board.Filled({{10, "Bartholomew Longname"}, {3, "Ann"}}), board.Snapshot()));
 }
 
+// A dry run drives even a terminal as a stream: each status line and each
+// record listed stays on a line of its own.
+TEST(OwnertagTerminalTest, ADryRunListsLineByLine) {
+  if (!support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Board board;
+  support::Tmux tmux({OWNERTAG_EXE, "/A:4", "--dry-run", "/A:3"}, board.Environment("C.UTF-8"), board.WorkDir());
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_EQ(tmux.Capture(), support::Banner(support::Editor::kOwnertag, support::BannerBytes::kUtf8) +
+                                "Processing Area : 4 with name : Sam Operator\n"
+                                "  area 4 record 1 FILE2.ZIP: \"\" -> \"Sam Operator\"\n"
+                                "Processing Area : 3 with name : Sam Operator\n"
+                                "  area 3 record 0 FILE1.ZIP: \"\" -> \"Sam Operator\"\n"
+                                "  area 3 record 2 FILE3.ZIP: \"\" -> \"Sam Operator\"\n"
+                                "Dry run: 3 records in 2 areas would change; nothing was written.\n" +
+                                std::string(15, '\n'));
+  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+}
+
 struct ControlBytesCase {
   std::string name;
   std::vector<std::string> command;  ///< ownertag, or ownertag behind a wrapper

@@ -16,6 +16,7 @@
 #include "support/banner.h"
 #include "support/board.h"
 #include "support/console_text.h"
+#include "support/dry_run.h"
 #include "support/file_tree.h"
 #include "support/records.h"
 #include "support/run_program.h"
@@ -47,6 +48,9 @@ const std::string kUsage =
     "    Use of /A: will result in the area following the colon to be searched\n"
     "   and affected.\n"
     "\n";
+
+/// The line that --help adds for --dry-run.
+const std::string kDryRunHelp = "    --dry-run  to list the records that would change, writing nothing.\n";
 
 std::string Status(int area, const std::string& name) {
   return "Processing Area : " + std::to_string(area) + " with name : " + name;
@@ -172,6 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --help, -h, --version and "-" options come before the banner, RA and any
 // file, so they change nothing on the board even with RA unset.
 TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
+  const std::string kHelp = kUsage + kDryRunHelp;
   const std::string kVersion = "ownertag 0.95\n";
   auto unknown = [](const std::string& option) {
     return ErrorBox("Unknown option " + option + "; options start with /");
@@ -182,13 +187,18 @@ TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
     int exitCode;
   };
   for (const LinuxCase& c : std::vector<LinuxCase>{
-           {{"--help"}, kUsage, 0},
-           {{"-h"}, kUsage, 0},
-           {{"/A:3", "--help"}, kUsage, 0},
-           {{"--version", "-h"}, kUsage, 0},
-           {{"-x", "-h"}, kUsage, 0},
+           {{"--help"}, kHelp, 0},
+           {{"-h"}, kHelp, 0},
+           {{"/A:3", "--help"}, kHelp, 0},
+           {{"--version", "-h"}, kHelp, 0},
+           {{"-x", "-h"}, kHelp, 0},
+           {{"--dry-run", "--help"}, kHelp, 0},
            {{"--version"}, kVersion, 0},
            {{"/A:3", "-x", "--version"}, kVersion, 0},
+           {{"--dry-run", "--version"}, kVersion, 0},
+           {{"--dry-run", "-x"}, unknown("-x"), 1},
+           {{"--Dry-Run"}, unknown("--Dry-Run"), 1},
+           {{"--dry-run=yes"}, unknown("--dry-run=yes"), 1},
            {{"-x"}, unknown("-x"), 1},
            {{"/A:3", "-all", "-y"}, unknown("-all"), 1},
            {{"--HELP"}, unknown("--HELP"), 1},
@@ -414,6 +424,108 @@ TEST(OwnertagPaths, AFileBasePathThatClimbsStaysOnItsDrive) {
   support::TreeEntry& onTheDrive = expected.at("top/D/outside/HDR/FDB1.HDR");
   onTheDrive.bytes = support::WithUploader(onTheDrive.bytes, 0, kSysop);
   EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
+}
+
+// --- --dry-run ---------------------------------------------------------------
+
+/// A listing line of the dry run.
+std::string Listed(int area, int record, const std::string& fileName, const std::string& after) {
+  return "  area " + std::to_string(area) + " record " + std::to_string(record) + " " + fileName + ": \"\" -> \"" +
+         after + "\"\n";
+}
+
+// Each record to fill stands under its area's status line, with the name as
+// the real run would store it (cut at 35 characters); the closing line
+// counts them.
+TEST(OwnertagDryRun, ListsEachRecordToFillUnderItsAreasStatusLine) {
+  Board board;
+  const std::string forty(kFortyShown);
+  const support::RunResult result = RunOwnertag(
+      board, {"/U:Lou_Draper", "/A:1", "--dry-run", "/U:" + std::string(kFortyCharacters), "/A:3"},
+      board.Environment());
+  ExpectRun(result,
+            Banner() + Status(1, "Lou Draper") + "\n" + Listed(1, 1, "FILE2.ZIP", "Lou Draper") +
+                Listed(1, 3, "FILE4.ZIP", "Lou Draper") + Listed(1, 4, "", "Lou Draper") + Status(3, forty) + "\n" +
+                Listed(3, 0, "FILE1.ZIP", forty.substr(0, 35)) + Listed(3, 2, "FILE3.ZIP", forty.substr(0, 35)) +
+                "Dry run: 5 records in 2 areas would change; nothing was written.\n",
+            0);
+  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+}
+
+// The dry run leaves every byte and every modification time as it was; the
+// real run of the same command line then writes what it listed, and only
+// that, and its output is the dry run's without the listing.
+TEST(OwnertagDryRun, ListsWhatTheRealRunThenChangesAndWritesNothing) {
+  struct DryRunCase {
+    std::vector<std::string> args;
+    std::size_t dryRunAt;  ///< where --dry-run stands among them
+    std::size_t listed;
+  };
+  for (const DryRunCase& c : std::vector<DryRunCase>{
+           {{}, 0, 7},
+           {{"/U:Lou_Draper", "/A:3"}, 2, 2},
+           {{"/A:3", "/U:Ann", "/A:4", "/A:6"}, 1, 4},
+           {{"/a:$A", "/A:-1", "/A:4464", "/A:5", "/A:7"}, 0, 3},
+           // An empty name changes no byte: nothing is listed, nothing written.
+           {{"/U:", "/A:3"}, 1, 0},
+       }) {
+    std::vector<std::string> dryArgs = c.args;
+    dryArgs.insert(dryArgs.begin() + static_cast<std::ptrdiff_t>(c.dryRunAt), "--dry-run");
+    SCOPED_TRACE(::testing::PrintToString(dryArgs));
+    Board board;
+    support::AgeFiles(board.Root());
+    const support::ModificationTimes times = support::FileTimes(board.Root());
+    const support::RunResult dry = RunOwnertag(board, dryArgs, board.Environment());
+    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(dry.exitCode, 0);
+    EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+    EXPECT_EQ(support::FileTimes(board.Root()), times);
+    const std::vector<support::ListedChange> listed = support::ListedChanges(dry.out);
+    EXPECT_EQ(listed.size(), c.listed);
+
+    const support::RunResult real = RunOwnertag(board, c.args, board.Environment());
+    ExpectRun(real, support::WithoutListing(dry.out), 0);
+    EXPECT_TRUE(support::TreesEqual(support::WithListedChanges(board.Before(), board, listed), board.Snapshot()));
+  }
+}
+
+// An area processed twice is listed twice, each time against the files as
+// they are: the second listing shows what the real run's first pass takes.
+TEST(OwnertagDryRun, AnAreaProcessedTwiceIsListedPassByPass) {
+  Board board;
+  const std::vector<std::string> args{"/U:Ann", "/A:3", "/U:Bob", "/A:3"};
+  std::vector<std::string> dryArgs = args;
+  dryArgs.push_back("--dry-run");
+  ExpectRun(RunOwnertag(board, dryArgs, board.Environment()),
+            Banner() + Status(3, "Ann") + "\n" + Listed(3, 0, "FILE1.ZIP", "Ann") + Listed(3, 2, "FILE3.ZIP", "Ann") +
+                Status(3, "Bob") + "\n" + Listed(3, 0, "FILE1.ZIP", "Bob") + Listed(3, 2, "FILE3.ZIP", "Bob") +
+                "Dry run: 4 records in 1 area would change; nothing was written.\n",
+            0);
+  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+  ExpectRun(RunOwnertag(board, args, board.Environment()), Banner() + Statuses({Status(3, "Ann"), Status(3, "Bob")}),
+            0);
+  EXPECT_TRUE(support::TreesEqual(board.Filled({{3, "Ann"}}), board.Snapshot()));
+}
+
+// A header file that the real run cannot open for writing stops the dry run
+// in the same way, after the same areas, with the same exit code.
+TEST(OwnertagDryRun, AReadOnlyHeaderFileStopsItAsItStopsTheRealRun) {
+  Board board;
+  support::SetReadOnly(board.HeaderFile(3), true);
+  board.TakeBefore();
+  support::AgeFiles(board.Root());
+  const support::ModificationTimes times = support::FileTimes(board.Root());
+  const support::RunResult dry = RunOwnertag(board, {"--dry-run"}, board.Environment());
+  ExpectRun(dry,
+            Banner() + Status(1, kSysop) + "\n" + Listed(1, 1, "FILE2.ZIP", kSysop) + Listed(1, 3, "FILE4.ZIP", kSysop) +
+                Listed(1, 4, "", kSysop) + Status(3, kSysop) + "\nRuntime error 103 at SSSS:OOOO.\n",
+            103);
+  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+  EXPECT_EQ(support::FileTimes(board.Root()), times);
+
+  const support::RunResult real = RunOwnertag(board, {}, board.Environment());
+  ExpectRun(real, support::WithoutListing(support::MaskPlace(dry.out)), 103);
+  EXPECT_TRUE(support::TreesEqual(board.Filled({{1, kSysop}}), board.Snapshot()));
 }
 
 }  // namespace
