@@ -34,6 +34,7 @@
 #include "support/pty.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
+#include "testing/forwarding_system_calls.h"
 
 namespace host {
 namespace {
@@ -970,20 +971,20 @@ struct Step {
 /// Plays the scripted steps first, then hands transfers to the system in
 /// pieces of at most `piece` bytes; what goes to the standard output is
 /// kept instead.
-class SplittingCalls : public SystemCalls {
+class SplittingCalls : public doubles::ForwardingSystemCalls {
  public:
   explicit SplittingCalls(std::size_t piece) : piece_(piece) {}
 
   std::ptrdiff_t Read(int fd, void* data, std::size_t size) override {
     const std::optional<std::size_t> allowed = Next(reads);
     if (!allowed) return -1;
-    return ::read(fd, data, std::min(size, *allowed));
+    return inner_.Read(fd, data, std::min(size, *allowed));
   }
   std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override {
     const std::optional<std::size_t> allowed = Next(writes);
     if (!allowed) return -1;
     const std::size_t n = std::min(size, *allowed);
-    if (fd != STDOUT_FILENO) return ::write(fd, data, n);
+    if (fd != STDOUT_FILENO) return inner_.Write(fd, data, n);
     ++consoleWrites;
     console.append(static_cast<const char*>(data), n);
     return static_cast<std::ptrdiff_t>(n);
@@ -991,16 +992,16 @@ class SplittingCalls : public SystemCalls {
   std::ptrdiff_t ReadAt(int fd, void* data, std::size_t size, std::int64_t offset) override {
     const std::optional<std::size_t> allowed = Next(reads);
     if (!allowed) return -1;
-    return ::pread(fd, data, std::min(size, *allowed), static_cast<off_t>(offset));
+    return inner_.ReadAt(fd, data, std::min(size, *allowed), offset);
   }
   std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
     const std::optional<std::size_t> allowed = Next(writes);
     if (!allowed) return -1;
-    return ::pwrite(fd, data, std::min(size, *allowed), static_cast<off_t>(offset));
+    return inner_.WriteAt(fd, data, std::min(size, *allowed), offset);
   }
   std::uint8_t* Map(int fd, std::size_t size, std::int64_t offset) override {
     if (refuseMapping) return nullptr;
-    return SystemCalls::Map(mapInstead >= 0 ? mapInstead : fd, size, offset);
+    return inner_.Map(mapInstead >= 0 ? mapInstead : fd, size, offset);
   }
 
   /// Map refuses, as for a file that cannot be mapped.
@@ -1324,15 +1325,10 @@ TEST_F(SplitTransferTest, ALineCutShortStaysWhenAnotherWriterAppended) {
 /// A file whose first line goes on for length bytes of 'z' before its LF
 /// and a second line; it counts the bytes it hands out and the largest
 /// read asked of it. Writes go to the system.
-class LongLineCalls : public SystemCalls {
+class LongLineCalls : public doubles::ForwardingSystemCalls {
  public:
   explicit LongLineCalls(std::uint64_t length) : length_(length) {}
 
-  std::ptrdiff_t Read(int fd, void* data, std::size_t size) override { return ::read(fd, data, size); }
-  std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override { return ::write(fd, data, size); }
-  std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
-    return ::pwrite(fd, data, size, static_cast<off_t>(offset));
-  }
   std::ptrdiff_t ReadAt(int, void* data, std::size_t size, std::int64_t offset) override {
     static constexpr std::string_view kTail = "\r\nnext\r\n";
     const auto at = static_cast<std::uint64_t>(offset);
