@@ -61,9 +61,11 @@ using StoreGuardDeathTest = StoreGuardTest;
 
 TEST_F(StoreGuardDeathTest, AFaultAfterTheGuardedStoresEndsTheProgram) {
   // No guard is left armed: the same bytes, stored without one, fault as
-  // they would without the handler.
+  // they would without the handler. A jump back into a copy that has
+  // returned would go round for ever; the alarm ends that.
   EXPECT_EXIT(
       {
+        alarm(10);
         FaultTwice();
         *static_cast<volatile std::uint8_t*>(window_ + 2 * kPage + 10) = 1;
         std::_Exit(0);
