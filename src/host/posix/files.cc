@@ -50,8 +50,8 @@ DosError OpenChecked(SystemCalls& calls, DriveDirectories& roots, const std::str
   const bool mayWrite = (flags & O_ACCMODE) != O_RDONLY;
   const bool regular = S_ISREG(status.st_mode);
   const bool readOnly = regular && (status.st_mode & S_IWUSR) == 0;
-  const bool waits =
-      S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || (S_ISCHR(status.st_mode) && calls.IsTerminal(fd.get()) == 1);
+  const bool waits = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ||
+                     (S_ISCHR(status.st_mode) && calls.IsTerminal(fd.get()) == 1);
   if (S_ISDIR(status.st_mode) || S_ISBLK(status.st_mode) || waits || (mayWrite && readOnly)) {
     return dos_error::kAccessDenied;
   }
