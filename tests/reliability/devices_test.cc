@@ -30,6 +30,7 @@
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "testing/fixed_process.h"
+#include "testing/forwarding_system_calls.h"
 
 namespace reliability {
 namespace {
@@ -386,19 +387,16 @@ INSTANTIATE_TEST_SUITE_P(BoardFiles, LinkTest, ::testing::ValuesIn(LinkCases()),
 /// Ctrl-C arrives; at kGiveUpAfter they read as ended, so that a reader
 /// that does not stop ends as a failed expectation instead of running for
 /// ever.
-class InterruptingCalls : public host::SystemCalls {
+class InterruptingCalls : public doubles::ForwardingSystemCalls {
  public:
   static constexpr std::uint64_t kInterruptAfter = 1 << 20;
   static constexpr std::uint64_t kGiveUpAfter = 64 << 20;
 
-  std::ptrdiff_t Read(int fd, void* data, std::size_t size) override { return ::read(fd, data, size); }
   std::ptrdiff_t ReadAt(int fd, void* data, std::size_t size, std::int64_t offset) override {
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) {
-      return ::pread(fd, data, size, static_cast<off_t>(offset));
-    }
+    if (inner_.Status(fd, status) != 0 || !S_ISCHR(status.st_mode)) return inner_.ReadAt(fd, data, size, offset);
     if (handedOut >= kGiveUpAfter) return 0;
-    const std::ptrdiff_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
+    const std::ptrdiff_t n = inner_.ReadAt(fd, data, size, offset);
     if (n <= 0) return n;
     const bool crossing = handedOut <= kInterruptAfter && handedOut + static_cast<std::uint64_t>(n) > kInterruptAfter;
     handedOut += static_cast<std::uint64_t>(n);
@@ -406,12 +404,9 @@ class InterruptingCalls : public host::SystemCalls {
     return n;
   }
   std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override {
-    if (fd != STDOUT_FILENO) return ::write(fd, data, size);
+    if (fd != STDOUT_FILENO) return inner_.Write(fd, data, size);
     console.append(static_cast<const char*>(data), size);
     return static_cast<std::ptrdiff_t>(size);
-  }
-  std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
-    return ::pwrite(fd, data, size, static_cast<off_t>(offset));
   }
 
   std::uint64_t handedOut = 0;

@@ -14,6 +14,7 @@
 #include "reliability/board.h"
 #include "support/board.h"
 #include "testing/fault_host.h"
+#include "testing/forwarding_system_calls.h"
 #include "support/file_tree.h"
 #include "support/temp_dir.h"
 
@@ -25,19 +26,15 @@ namespace fs = std::filesystem;
 /// The system's own transfers, except that write number failAt (counted
 /// from 1) stores only half of its bytes and every write after it fails
 /// with ENOSPC, as on a disk that has just filled up.
-class FillingDiskCalls : public host::SystemCalls {
+class FillingDiskCalls : public doubles::ForwardingSystemCalls {
  public:
   explicit FillingDiskCalls(std::size_t failAt) : failAt_(failAt) {}
 
-  std::ptrdiff_t Read(int fd, void* data, std::size_t size) override { return ::read(fd, data, size); }
-  std::ptrdiff_t ReadAt(int fd, void* data, std::size_t size, std::int64_t offset) override {
-    return ::pread(fd, data, size, static_cast<off_t>(offset));
-  }
   std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override {
-    return Fill(size, [&](std::size_t n) { return ::write(fd, data, n); });
+    return Fill(size, [&](std::size_t n) { return inner_.Write(fd, data, n); });
   }
   std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
-    return Fill(size, [&](std::size_t n) { return ::pwrite(fd, data, n, static_cast<off_t>(offset)); });
+    return Fill(size, [&](std::size_t n) { return inner_.WriteAt(fd, data, n, offset); });
   }
 
   bool Filled() const { return writes_ >= failAt_; }

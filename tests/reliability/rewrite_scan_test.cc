@@ -23,6 +23,7 @@
 #include "reliability/board.h"
 #include "support/board.h"
 #include "testing/fault_host.h"
+#include "testing/forwarding_system_calls.h"
 #include "support/file_tree.h"
 #include "support/records.h"
 #include "support/special_files.h"
@@ -143,17 +144,13 @@ TEST_F(RewriteScanTest, RecordsAppendedWhileTheScanRunsAreReached) {
 
 /// The system's own transfers, except that no read moves more than 1000
 /// bytes, as a system may split a read that is not at the end.
-class SplitReads : public host::SystemCalls {
+class SplitReads : public doubles::ForwardingSystemCalls {
  public:
   std::ptrdiff_t Read(int fd, void* data, std::size_t size) override {
-    return ::read(fd, data, std::min<std::size_t>(size, 1000));
+    return inner_.Read(fd, data, std::min<std::size_t>(size, 1000));
   }
   std::ptrdiff_t ReadAt(int fd, void* data, std::size_t size, std::int64_t offset) override {
-    return ::pread(fd, data, std::min<std::size_t>(size, 1000), static_cast<off_t>(offset));
-  }
-  std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override { return ::write(fd, data, size); }
-  std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
-    return ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    return inner_.ReadAt(fd, data, std::min<std::size_t>(size, 1000), offset);
   }
 };
 
@@ -508,25 +505,20 @@ TEST_F(RewriteScanTest, TheWholeNewNameIsStoredWhateverTheRecordReadHeld) {
 /// (the system refuses it), or one of another descriptor, whose pages can
 /// fault inside the file's length as on a device that fails; and writes
 /// at an offset that fail with an errno value.
-class MappingCalls : public host::SystemCalls {
+class MappingCalls : public doubles::ForwardingSystemCalls {
  public:
-  std::ptrdiff_t Read(int fd, void* data, std::size_t size) override { return ::read(fd, data, size); }
-  std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override { return ::write(fd, data, size); }
-  std::ptrdiff_t ReadAt(int fd, void* data, std::size_t size, std::int64_t offset) override {
-    return ::pread(fd, data, size, static_cast<off_t>(offset));
-  }
   std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
     ++writesAt;
     if (failWrites != 0) {
       errno = failWrites;
       return -1;
     }
-    return ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    return inner_.WriteAt(fd, data, size, offset);
   }
   std::uint8_t* Map(int fd, std::size_t size, std::int64_t offset) override {
     ++maps;
     if (refuse) return nullptr;
-    return SystemCalls::Map(mapInstead >= 0 ? mapInstead : fd, size, offset);
+    return inner_.Map(mapInstead >= 0 ? mapInstead : fd, size, offset);
   }
 
   bool refuse = false;

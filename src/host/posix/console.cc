@@ -25,7 +25,7 @@ std::optional<int> ReadCursorReport(SystemCalls& calls, int fd) {
   while (answer.size() < 64) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    if (WaitForInput(fd, static_cast<int>(left.count()), false).input != Input::kReady) break;
+    if (WaitForInput(calls, fd, static_cast<int>(left.count()), false).input != Input::kReady) break;
     char byte;
     if (calls.Read(fd, &byte, 1) != 1) break;
     answer += byte;
@@ -54,14 +54,14 @@ DosError PosixConsole::MoveToRow(int row) { return Write("\x1b[" + std::to_strin
 
 DosError PosixConsole::ClearToEndOfLine() { return Write("\x1b[K"); }
 
-bool PosixConsole::IsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool PosixConsole::IsTerminal() { return calls_.IsTerminal(STDOUT_FILENO) == 1; }
 
 std::optional<int> PosixConsole::QueryCursorRow() {
   // The controlling terminal, never the standard input, so that piped
   // input is not eaten by the question.
-  const UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  const UniqueFd tty(calls_, calls_.Open(AT_FDCWD, "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC, 0));
   if (!tty) return std::nullopt;
-  const TerminalMode quiet(tty.get(), ICANON | ECHO);
+  const TerminalMode quiet(calls_, tty.get(), ICANON | ECHO);
   if (!quiet.active()) return std::nullopt;
   static constexpr std::string_view kRequest = "\x1b[6n";
   std::size_t stored = 0;

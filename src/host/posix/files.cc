@@ -1,7 +1,6 @@
 #include "host/posix/files.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,11 +24,11 @@ namespace {
 /// in order, so one window serves many records.
 constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
 
-bool DirectoryMissing(const std::string& hostPath) {
+bool DirectoryMissing(SystemCalls& calls, const std::string& hostPath) {
   const std::size_t slash = hostPath.find_last_of('/');
   const std::string parent = slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
   struct stat status;
-  return stat(parent.c_str(), &status) != 0 || !S_ISDIR(status.st_mode);
+  return calls.StatusAt(AT_FDCWD, parent.c_str(), status, 0) != 0 || !S_ISDIR(status.st_mode);
 }
 
 /// Opens a host file the way DOS opens one: a directory is refused, and
@@ -40,24 +39,25 @@ bool DirectoryMissing(const std::string& hostPath) {
 /// append would write over its first bytes. Character devices (/dev/null,
 /// /dev/full) are used as they are. Symbolic links are followed as
 /// DriveDirectories::Open allows.
-DosError OpenChecked(DriveDirectories& roots, const std::string& name, int flags, UniqueFd& fd, struct stat& status) {
+DosError OpenChecked(SystemCalls& calls, DriveDirectories& roots, const std::string& name, int flags, UniqueFd& fd,
+                     struct stat& status) {
   fd.reset(roots.Open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
   if (!fd) {
     const int error = errno;
-    return DosErrorFromHost(error, Operation::kOther, error == ENOENT && DirectoryMissing(name));
+    return DosErrorFromHost(error, Operation::kOther, error == ENOENT && DirectoryMissing(calls, name));
   }
-  if (fstat(fd.get(), &status) != 0) return DosErrorFromHost(errno, Operation::kOther);
+  if (calls.Status(fd.get(), status) != 0) return DosErrorFromHost(errno, Operation::kOther);
   const bool mayWrite = (flags & O_ACCMODE) != O_RDONLY;
   const bool regular = S_ISREG(status.st_mode);
   const bool readOnly = regular && (status.st_mode & S_IWUSR) == 0;
-  const bool waits =
-      S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || (S_ISCHR(status.st_mode) && isatty(fd.get()) == 1);
+  const bool waits = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ||
+                     (S_ISCHR(status.st_mode) && calls.IsTerminal(fd.get()) == 1);
   if (S_ISDIR(status.st_mode) || S_ISBLK(status.st_mode) || waits || (mayWrite && readOnly)) {
     return dos_error::kAccessDenied;
   }
   // A device that is used waits in its transfers as usual; a regular
   // file never waits, so its open needs no second call.
-  if (!regular && fcntl(fd.get(), F_SETFL, flags) != 0) return DosErrorFromHost(errno, Operation::kOther);
+  if (!regular && calls.SetStatusFlags(fd.get(), flags) != 0) return DosErrorFromHost(errno, Operation::kOther);
   return dos_error::kNone;
 }
 
@@ -77,7 +77,7 @@ DosError CutEndOfFileMark(SystemCalls& calls, int fd, std::uint64_t& length) {
   const std::uint8_t* mark = std::find(tail, tail + done, kEndOfFileMark);
   if (mark != tail + done) {
     const off_t cut = tailStart + (mark - tail);
-    if (ftruncate(fd, cut) != 0) return DosErrorFromHost(errno, Operation::kWrite);
+    if (calls.Truncate(fd, cut) != 0) return DosErrorFromHost(errno, Operation::kWrite);
     length = static_cast<std::uint64_t>(cut);
   }
   return dos_error::kNone;
@@ -95,7 +95,7 @@ class PosixFile : public File {
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
     DropWindow();
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) calls_.Close(fd_);
   }
 
   DosError Seek(std::uint64_t position) override;
@@ -216,7 +216,7 @@ bool PosixFile::StoreMapped(std::uint64_t position, const std::uint8_t* data, co
   // tells whether the record was still whole; unknown, it is taken to be.
   struct stat status;
   const std::uint64_t length =
-      fstat(fd_, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : std::uint64_t{UINT64_MAX};
+      calls_.Status(fd_, status) == 0 ? static_cast<std::uint64_t>(status.st_size) : std::uint64_t{UINT64_MAX};
   error = dos_error::kNone;
   if (copied == size && length >= recordEnd) return true;
   // The record was cut short or removed meanwhile, and gets nothing; or a
@@ -238,7 +238,7 @@ DosError PosixFile::StoreWritten(std::uint64_t position, const std::uint8_t* dat
     // Without a mapping only this test keeps the write inside the file: a
     // cut between it and the write is the one window left.
     struct stat status;
-    if (fstat(fd_, &status) != 0) return DosErrorFromHost(errno, Operation::kOther);
+    if (calls_.Status(fd_, status) != 0) return DosErrorFromHost(errno, Operation::kOther);
     if (static_cast<std::uint64_t>(status.st_size) < recordEnd) return dos_error::kNone;
   }
   std::size_t stored = 0;
@@ -278,7 +278,7 @@ DosError PosixFile::StoreByWrite(std::uint64_t position, const std::uint8_t* dat
 DosError PosixFile::AtEnd(bool& atEnd) {
   if (fd_ < 0) return dos_error::kFileNotOpen;
   struct stat status;
-  if (fstat(fd_, &status) != 0) return DosErrorFromHost(errno, Operation::kOther);
+  if (calls_.Status(fd_, status) != 0) return DosErrorFromHost(errno, Operation::kOther);
   atEnd = position_ >= static_cast<std::uint64_t>(status.st_size);
   return dos_error::kNone;
 }
@@ -306,11 +306,11 @@ DosError PosixFile::WriteLine(std::string_view text) {
     // before the rest failed (disk full) is taken back.
     const auto length = [this]() -> std::optional<std::uint64_t> {
       struct stat status;
-      if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+      if (calls_.Status(fd_, status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
       return static_cast<std::uint64_t>(status.st_size);
     };
     TakeBackLine(position_, stored, length, [this](std::uint64_t start) {
-      [[maybe_unused]] const int ignored = ftruncate(fd_, static_cast<off_t>(start));
+      [[maybe_unused]] const int ignored = calls_.Truncate(fd_, static_cast<std::int64_t>(start));
     });
     return DosErrorFromHost(error, Operation::kWrite);
   }
@@ -321,7 +321,7 @@ DosError PosixFile::WriteLine(std::string_view text) {
 DosError PosixFile::Close() {
   if (fd_ < 0) return dos_error::kFileNotOpen;
   DropWindow();
-  if (close(std::exchange(fd_, -1)) != 0) return DosErrorFromHost(errno, Operation::kOther);
+  if (calls_.Close(std::exchange(fd_, -1)) != 0) return DosErrorFromHost(errno, Operation::kOther);
   return dos_error::kNone;
 }
 
@@ -330,7 +330,11 @@ DosError PosixFile::Close() {
 // --- Files and names -----------------------------------------------------
 
 PosixFileSystem::PosixFileSystem(DriveMap drives, std::string programName, SystemCalls& calls)
-    : calls_(calls), programName_(std::move(programName)), drives_(std::move(drives)), roots_(drives_), names_(roots_) {}
+    : calls_(calls),
+      programName_(std::move(programName)),
+      drives_(std::move(drives)),
+      roots_(drives_, calls),
+      names_(roots_) {}
 
 std::optional<HostPath> PosixFileSystem::Translate(const DosPath& dosPath) {
   if (const std::optional<char> letter = UnmappedDrive(dosPath.text, drives_)) {
@@ -367,9 +371,9 @@ DosError PosixFileSystem::Open(const DosPath& dosPath, int flags, std::unique_pt
                                const PrepareOpened& prepare) {
   std::string name;
   if (const DosError error = HostName(dosPath, name)) return error;
-  UniqueFd fd;
+  UniqueFd fd(calls_);
   struct stat status;
-  if (const DosError error = OpenChecked(roots_, name, flags, fd, status)) return error;
+  if (const DosError error = OpenChecked(calls_, roots_, name, flags, fd, status)) return error;
   const bool regular = S_ISREG(status.st_mode);
   if (prepare) {
     const DosError error = prepare(fd.get(), regular, static_cast<std::uint64_t>(status.st_size));
@@ -386,8 +390,8 @@ DosError PosixFileSystem::OpenReadWrite(const DosPath& dosPath, std::unique_ptr<
 DosError PosixFileSystem::Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) {
   // Truncated only after the checks, so a read-only file stays whole.
   const int flags = O_WRONLY | O_CREAT | (mode == CreateMode::kExclusive ? O_EXCL : 0);
-  return Open(dosPath, flags, file, [mode](int fd, bool regular, std::uint64_t) {
-    if (mode == CreateMode::kTruncate && regular && ftruncate(fd, 0) != 0) {
+  return Open(dosPath, flags, file, [this, mode](int fd, bool regular, std::uint64_t) {
+    if (mode == CreateMode::kTruncate && regular && calls_.Truncate(fd, 0) != 0) {
       return DosErrorFromHost(errno, Operation::kWrite);
     }
     return dos_error::kNone;

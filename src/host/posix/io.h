@@ -2,8 +2,6 @@
 // until released, and reads and writes continued until they are whole.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -13,17 +11,17 @@
 
 namespace host {
 
-/// Owns a file descriptor until it is released.
+/// Owns a file descriptor until it is released, and closes it through
+/// the calls it came from.
 class UniqueFd {
  public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
+  explicit UniqueFd(SystemCalls& calls, int fd = -1) : calls_(calls), fd_(fd) {}
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
   ~UniqueFd() { reset(-1); }
 
   void reset(int fd) {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) calls_.Close(fd_);
     fd_ = fd;
   }
   int get() const { return fd_; }
@@ -31,7 +29,8 @@ class UniqueFd {
   explicit operator bool() const { return fd_ >= 0; }
 
  private:
-  int fd_ = -1;
+  SystemCalls& calls_;
+  int fd_;
 };
 
 /// Transfers at the descriptor's own position rather than at an offset.

@@ -1,6 +1,5 @@
 #include "host/posix/keyboard.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,7 +16,7 @@
 
 namespace host {
 
-WaitResult WaitForInput(int fd, int timeoutMs, bool stopOnBreak) {
+WaitResult WaitForInput(SystemCalls& calls, int fd, int timeoutMs, bool stopOnBreak) {
   sigset_t interrupt;
   sigset_t previous;
   sigemptyset(&interrupt);
@@ -31,7 +30,7 @@ WaitResult WaitForInput(int fd, int timeoutMs, bool stopOnBreak) {
       break;
     }
     pollfd request{fd, POLLIN, 0};
-    const int n = ppoll(&request, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+    const int n = calls.Poll(&request, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
     if (n > 0) {
       result = {Input::kReady};
       break;
@@ -55,7 +54,7 @@ namespace {
 constexpr int kSequenceGapMs = 50;
 
 std::optional<std::uint8_t> NextSequenceByte(SystemCalls& calls, int fd) {
-  if (WaitForInput(fd, kSequenceGapMs, false).input != Input::kReady) return std::nullopt;
+  if (WaitForInput(calls, fd, kSequenceGapMs, false).input != Input::kReady) return std::nullopt;
   std::uint8_t byte;
   std::size_t done = 0;
   if (ReadFully(calls, fd, &byte, 1, done) != 0 || done == 0) return std::nullopt;
@@ -106,13 +105,13 @@ std::optional<int> ParseCursorReport(std::string_view text) {
 }
 
 DosError PosixConsole::ReadKey(std::uint8_t& key) {
-  const bool terminal = isatty(STDIN_FILENO) == 1;
+  const bool terminal = calls_.IsTerminal(STDIN_FILENO) == 1;
   std::optional<TerminalMode> raw;
   // Raw: Ctrl-C comes as the byte 3 (ISIG off), Enter as 13 (ICRNL off),
   // Ctrl-S and Ctrl-Q as keys (IXON off).
-  if (terminal) raw.emplace(STDIN_FILENO, ICANON | ECHO | ISIG | IEXTEN, ICRNL | IXON);
+  if (terminal) raw.emplace(calls_, STDIN_FILENO, ICANON | ECHO | ISIG | IEXTEN, ICRNL | IXON);
   for (;;) {
-    const WaitResult wait = WaitForInput(STDIN_FILENO, -1, true);
+    const WaitResult wait = WaitForInput(calls_, STDIN_FILENO, -1, true);
     if (wait.input == Input::kBreak) {
       // The Ctrl-C is handed over as the key, not again by TakeBreak.
       breakPending = 0;

@@ -20,7 +20,7 @@ struct WaitResult {
 /// Waits until fd has input, for at most timeoutMs (negative: no limit).
 /// With stopOnBreak a pending or arriving Ctrl-C ends the wait; SIGINT is
 /// blocked between the test of the flag and the wait, so none slips by.
-WaitResult WaitForInput(int fd, int timeoutMs, bool stopOnBreak);
+WaitResult WaitForInput(SystemCalls& calls, int fd, int timeoutMs, bool stopOnBreak);
 
 /// The rest of an escape sequence whose ESC was read, as far as its bytes
 /// follow each other closely.

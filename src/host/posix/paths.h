@@ -10,6 +10,7 @@
 
 #include "dos/codepage.h"
 #include "dos/dos_path.h"
+#include "host/posix/system_calls.h"
 
 namespace host {
 
@@ -22,7 +23,7 @@ std::string JoinHost(std::string_view directory, std::string_view name);
 
 /// The map of the environment's DOSDRIVE_A .. DOSDRIVE_Z (an empty value
 /// counts as unset) and the process's current directory.
-DriveMap DriveMapFromEnvironment(const EnvironmentLookup& environment);
+DriveMap DriveMapFromEnvironment(const EnvironmentLookup& environment, SystemCalls& calls = RealSystemCalls());
 
 /// The roots of the mapped drives and the current directory, each held
 /// open from the first path below it for the rest of the run, as the drive
@@ -43,8 +44,8 @@ class DriveDirectories {
   };
 
   /// No roots: every path is walked from its own start.
-  DriveDirectories() = default;
-  explicit DriveDirectories(const DriveMap& drives);
+  explicit DriveDirectories(SystemCalls& calls = RealSystemCalls());
+  explicit DriveDirectories(const DriveMap& drives, SystemCalls& calls = RealSystemCalls());
   DriveDirectories(const DriveDirectories&) = delete;
   DriveDirectories& operator=(const DriveDirectories&) = delete;
   ~DriveDirectories();
@@ -64,7 +65,12 @@ class DriveDirectories {
   /// flags hold no O_TRUNC: a file is emptied only once it is checked.
   int Open(const std::string& path, int flags, unsigned mode);
 
+  /// The calls that the walks go through, for the lookups that start
+  /// where StartOf says.
+  SystemCalls& Calls() const { return calls_; }
+
  private:
+  SystemCalls& calls_;
   static constexpr int kNotOpened = -2;
   struct Root {
     std::string path;

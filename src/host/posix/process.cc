@@ -1,7 +1,6 @@
 #include "host/posix/process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <memory>
@@ -18,16 +17,17 @@ namespace {
 /// Opens each closed descriptor among 0, 1 and 2 on /dev/null for reading
 /// only, so that no file the program opens can become its standard input,
 /// output or error: a console write then fails as on a closed descriptor.
-void OpenClosedStandardDescriptors() {
+void OpenClosedStandardDescriptors(SystemCalls& calls) {
   pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
-  if (poll(standard, 3, 0) < 0) return;
+  const timespec now{0, 0};
+  if (calls.Poll(standard, 3, &now, nullptr) < 0) return;
   for (const pollfd& descriptor : standard) {
     if ((descriptor.revents & POLLNVAL) == 0) continue;
     // The lowest free descriptor: this one, as the ones below are open.
-    const int fd = open("/dev/null", O_RDONLY);
+    const int fd = calls.Open(AT_FDCWD, "/dev/null", O_RDONLY, 0);
     if (fd >= 0 && fd != descriptor.fd) {
-      dup2(fd, descriptor.fd);
-      close(fd);
+      calls.Duplicate(fd, descriptor.fd);
+      calls.Close(fd);
     }
   }
 }
@@ -66,8 +66,8 @@ std::string ProgramNameOf(int argc, char** argv) {
 }
 
 /// Sets up the process for the host, before anything is opened.
-Charset StartProcess() {
-  OpenClosedStandardDescriptors();
+Charset StartProcess(SystemCalls& calls) {
+  OpenClosedStandardDescriptors(calls);
   InstallProcessSignals();
   return CharsetFromLocale(ProcessEnvironment);
 }
@@ -75,9 +75,9 @@ Charset StartProcess() {
 }  // namespace
 
 PosixPieces::PosixPieces(int argc, char** argv, SystemCalls& calls)
-    : posixConsole(StartProcess(), calls),
+    : posixConsole(StartProcess(calls), calls),
       posixProcess(ParametersOf(argc, argv, posixConsole.OutputCharset())),
-      posixFiles(DriveMapFromEnvironment(ProcessEnvironment), ProgramNameOf(argc, argv), calls) {}
+      posixFiles(DriveMapFromEnvironment(ProcessEnvironment, calls), ProgramNameOf(argc, argv), calls) {}
 
 PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls)
     : PosixPieces(argc, argv, calls), PlatformHost(posixFiles, posixConsole, posixProcess) {}

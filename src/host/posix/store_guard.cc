@@ -1,3 +1,29 @@
+// The guard around a store into a mapped window of a file that another
+// process may cut short: a page past the file's end faults with SIGBUS,
+// and the handler jumps back to the store, which then knows how many bytes
+// went in. What it relies on:
+// - One SIGBUS handler for the process, installed once and never taken
+//   away (a signal's action is process-global), with SA_SIGINFO, for the
+//   faulting address in si_addr, and SA_NODEFER: SIGBUS stays unblocked
+//   while the handler runs, so the jump out of it leaves the signal mask
+//   as it was, sigsetjmp need not save the mask (no system call per
+//   store), and the next fault is taken like the first. Without it the
+//   jump would leave SIGBUS blocked, and a second fault would end the
+//   program.
+// - One guard, in static storage, since that is all a handler can reach:
+//   the sigjmp_buf of the copy under way, the bytes [first, end) it
+//   writes, and the count of bytes copied (static and volatile, so that
+//   it holds its value across the jump). One copy is guarded at a time,
+//   in one thread: the host runs the program in one, and a copy in a
+//   second thread would overwrite the first one's jump.
+// - The guard is armed only while the copy's loop runs, and disarmed at
+//   its end and by the handler before it jumps, so no later fault jumps
+//   into a copy that has returned.
+// - Only a fault inside the guarded bytes of an armed guard is taken. Any
+//   other SIGBUS (another mapping, a signal sent with kill) puts the
+//   default action back and raises the signal again, unblocked thanks to
+//   SA_NODEFER, so the program ends as it would without the handler.
+
 #include "host/posix/store_guard.h"
 
 #include <setjmp.h>
@@ -11,11 +37,8 @@
 namespace host {
 namespace {
 
-/// A store into a mapped window that another process may have cut short:
-/// a page past the file's end faults (SIGBUS), and the handler jumps back
-/// to the store, which then knows how many bytes went in. Only a fault
-/// inside the guarded bytes is taken; any other SIGBUS ends the program as
-/// it would without the handler.
+/// The one guard of the process: where the handler jumps back to, and the
+/// bytes whose faults it takes while active.
 struct StoreGuard {
   sigjmp_buf jump;
   volatile std::sig_atomic_t active = 0;

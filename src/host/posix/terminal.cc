@@ -119,9 +119,9 @@ void CatchTerminalSignals() {
 
 }  // namespace
 
-TerminalMode::TerminalMode(int fd, tcflag_t localModesOff, tcflag_t inputModesOff) {
+TerminalMode::TerminalMode(SystemCalls& calls, int fd, tcflag_t localModesOff, tcflag_t inputModesOff) {
   termios saved;
-  if (tcgetattr(fd, &saved) != 0) return;
+  if (calls.GetTerminalMode(fd, saved) != 0) return;
   termios changed = saved;
   changed.c_lflag &= ~localModesOff;
   changed.c_iflag &= ~inputModesOff;
@@ -131,7 +131,7 @@ TerminalMode::TerminalMode(int fd, tcflag_t localModesOff, tcflag_t inputModesOf
   heldMode = changed;
   heldTerminal = fd;
   CatchTerminalSignals();
-  active_ = tcsetattr(fd, TCSANOW, &changed) == 0;
+  active_ = calls.SetTerminalMode(fd, changed) == 0;
   if (!active_) heldTerminal = -1;
 }
 

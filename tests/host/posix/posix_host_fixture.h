@@ -28,6 +28,7 @@
 #include "support/file_tree.h"
 #include "support/pty.h"
 #include "support/temp_dir.h"
+#include "testing/forwarding_system_calls.h"
 
 namespace host::posix_test {
 
@@ -187,20 +188,20 @@ struct Step {
 /// Plays the scripted steps first, then hands transfers to the system in
 /// pieces of at most `piece` bytes; what goes to the standard output is
 /// kept instead.
-class SplittingCalls : public SystemCalls {
+class SplittingCalls : public doubles::ForwardingSystemCalls {
  public:
   explicit SplittingCalls(std::size_t piece) : piece_(piece) {}
 
   std::ptrdiff_t Read(int fd, void* data, std::size_t size) override {
     const std::optional<std::size_t> allowed = Next(reads);
     if (!allowed) return -1;
-    return ::read(fd, data, std::min(size, *allowed));
+    return inner_.Read(fd, data, std::min(size, *allowed));
   }
   std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override {
     const std::optional<std::size_t> allowed = Next(writes);
     if (!allowed) return -1;
     const std::size_t n = std::min(size, *allowed);
-    if (fd != STDOUT_FILENO) return ::write(fd, data, n);
+    if (fd != STDOUT_FILENO) return inner_.Write(fd, data, n);
     ++consoleWrites;
     console.append(static_cast<const char*>(data), n);
     return static_cast<std::ptrdiff_t>(n);
@@ -208,16 +209,16 @@ class SplittingCalls : public SystemCalls {
   std::ptrdiff_t ReadAt(int fd, void* data, std::size_t size, std::int64_t offset) override {
     const std::optional<std::size_t> allowed = Next(reads);
     if (!allowed) return -1;
-    return ::pread(fd, data, std::min(size, *allowed), static_cast<off_t>(offset));
+    return inner_.ReadAt(fd, data, std::min(size, *allowed), offset);
   }
   std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
     const std::optional<std::size_t> allowed = Next(writes);
     if (!allowed) return -1;
-    return ::pwrite(fd, data, std::min(size, *allowed), static_cast<off_t>(offset));
+    return inner_.WriteAt(fd, data, std::min(size, *allowed), offset);
   }
   std::uint8_t* Map(int fd, std::size_t size, std::int64_t offset) override {
     if (refuseMapping) return nullptr;
-    return SystemCalls::Map(mapInstead >= 0 ? mapInstead : fd, size, offset);
+    return inner_.Map(mapInstead >= 0 ? mapInstead : fd, size, offset);
   }
 
   /// Map refuses, as for a file that cannot be mapped.

@@ -1,100 +1,77 @@
-#include "host/posix/posix_host_fixture.h"
+#include "host/posix/store_guard.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
+#include <csignal>
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <string_view>
+#include <cstdlib>
+#include <cstring>
 
-namespace host::posix_test {
+#include "support/temp_dir.h"
+
+namespace host {
 namespace {
 
-/// Stores text over the bytes that stand there now, as the editors do;
-/// the record ends with the text unless recordEnd says otherwise.
-DosError StoreText(File& file, std::uint64_t position, std::string_view text, std::string_view replaced,
-                   std::uint64_t recordEnd = 0) {
-  return file.Store(position, reinterpret_cast<const std::uint8_t*>(text.data()),
-                    reinterpret_cast<const std::uint8_t*>(replaced.data()), text.size(),
-                    std::max(recordEnd, position + text.size()));
+constexpr std::size_t kPage = 4096;
+constexpr std::uint8_t kData[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+
+/// A window of three pages onto a file that is then cut to a page and
+/// three bytes, as another process would: its third page faults.
+class StoreGuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fd_ = open((dir_ / "cut.dat").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd_, 0);
+    ASSERT_EQ(ftruncate(fd_, 3 * kPage), 0);
+    InstallBusErrorHandler();
+    void* window = mmap(nullptr, 3 * kPage, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    ASSERT_NE(window, MAP_FAILED);
+    window_ = static_cast<std::uint8_t*>(window);
+    ASSERT_EQ(ftruncate(fd_, kPage + 3), 0);
+  }
+  void TearDown() override {
+    if (window_ != nullptr) munmap(window_, 3 * kPage);
+    if (fd_ >= 0) close(fd_);
+  }
+
+  /// Two stores into the cut page, one after the other: the first goes
+  /// in as far as the page before it, the second not at all.
+  void FaultTwice() {
+    EXPECT_EQ(GuardedCopy(window_ + 2 * kPage - 5, kData, sizeof kData), 5u);
+    EXPECT_EQ(GuardedCopy(window_ + 2 * kPage + 10, kData, 4), 0u);
+  }
+
+  support::TempDir dir_;
+  int fd_ = -1;
+  std::uint8_t* window_ = nullptr;
+};
+
+TEST_F(StoreGuardTest, TwoFaultsInARowAreEachReported) {
+  FaultTwice();
+  EXPECT_EQ(std::memcmp(window_ + 2 * kPage - 5, kData, 5), 0);
+  // The guard holds on: a store inside the file goes in whole.
+  EXPECT_EQ(GuardedCopy(window_ + 100, kData, sizeof kData), sizeof kData);
+  EXPECT_EQ(std::memcmp(window_ + 100, kData, sizeof kData), 0);
 }
 
-TEST_F(SplitTransferTest, AStoreOfAFileThatCannotBeMappedIsPutBackWhenItFailsPartWay) {
-  const std::unique_ptr<File> file = OpenRecords();
-  calls_.refuseMapping = true;
-  calls_.writes = {Step{4}, Step{SIZE_MAX, ENOSPC}};
-  EXPECT_EQ(StoreText(*file, 10, "bbbbbbbbbb", "BBBBBBBBBB"), dos_error::kDiskFull);
-  EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "AAAAAAAAAABBBBBBBBBBCCCCCCCCCC");
-  EXPECT_EQ(StoreText(*file, 20, "cc", "CC"), dos_error::kNone);
-  EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "AAAAAAAAAABBBBBBBBBBccCCCCCCCC");
-  EXPECT_EQ(file->Close(), dos_error::kNone);
-}
+using StoreGuardDeathTest = StoreGuardTest;
 
-TEST_F(SplitTransferTest, AStoreOfARegularFileGoesThroughTheMapping) {
-  const std::unique_ptr<File> file = OpenRecords();
-  // No write of the system is made, so none can fail.
-  calls_.writes = {Step{SIZE_MAX, ENOSPC}};
-  EXPECT_EQ(StoreText(*file, 10, "bbbbbbbbbb", "BBBBBBBBBB"), dos_error::kNone);
-  EXPECT_EQ(ReadFileText(dir_ / "rec.dat"), "AAAAAAAAAAbbbbbbbbbbCCCCCCCCCC");
-  EXPECT_EQ(calls_.writes.size(), 1u);
-  EXPECT_EQ(file->Close(), dos_error::kNone);
-}
-
-TEST_F(PosixHostTest, AStoreNeverGrowsAFileThatWasCutShort) {
-  constexpr std::size_t kPage = 4096;
-  const std::string original(3 * kPage, 'a');
-  WriteFileBytes(dir_ / "hdr.dat", original);
-  std::unique_ptr<File> file;
-  ASSERT_EQ(host().files.OpenReadWrite("hdr.dat", file), dos_error::kNone);
-  EXPECT_EQ(StoreText(*file, 10, "XYZ", "aaa"), dos_error::kNone);
-  EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), std::string(original).replace(10, 3, "XYZ"));
-
-  // Another process cuts the file inside its second page. A store that
-  // crosses into the page past the end faults there: the record is gone,
-  // and the bytes that went in before the fault are put back.
-  ASSERT_EQ(truncate((dir_ / "hdr.dat").c_str(), kPage + 3), 0);
-  EXPECT_EQ(StoreText(*file, 2 * kPage - 5, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
-  // A store past the end inside the last page is taken back, one in a
-  // later page faults; neither is an error.
-  EXPECT_EQ(StoreText(*file, kPage + 10, "dropped", "aaaaaaa"), dos_error::kNone);
-  EXPECT_EQ(StoreText(*file, 2 * kPage + 10, "gone", "aaaa"), dos_error::kNone);
-  EXPECT_EQ(file->Close(), dos_error::kNone);
-  std::string expected = original.substr(0, kPage + 3);
-  expected.replace(10, 3, "XYZ");
-  EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), expected);
-}
-
-TEST_F(PosixHostTest, AStoreCutByTheEndOfTheFileIsPutBack) {
-  constexpr std::size_t kPage = 4096;
-  WriteFileBytes(dir_ / "hdr.dat", std::string(2 * kPage, 'a'));
-  std::unique_ptr<File> file;
-  ASSERT_EQ(host().files.OpenReadWrite("hdr.dat", file), dos_error::kNone);
-  EXPECT_EQ(StoreText(*file, 0, "b", "a"), dos_error::kNone);
-  ASSERT_EQ(truncate((dir_ / "hdr.dat").c_str(), kPage - 3), 0);
-  // Three bytes land inside the file, three past its end in the same page,
-  // then the next page faults.
-  EXPECT_EQ(StoreText(*file, kPage - 6, "0123456789", "aaaaaaaaaa"), dos_error::kNone);
-  EXPECT_EQ(file->Close(), dos_error::kNone);
-  EXPECT_EQ(ReadFileText(dir_ / "hdr.dat"), "b" + std::string(kPage - 4, 'a'));
-}
-
-TEST_F(SplitTransferTest, AStoreThatFaultsInsideTheFileIsADeviceErrorAndIsPutBack) {
-  constexpr std::size_t kPage = 4096;
-  WriteFileBytes(dir_ / "hdr.dat", std::string(3 * kPage, 'a'));
-  WriteFileBytes(dir_ / "short.dat", std::string(kPage, 'a'));
-  const int shorter = open((dir_ / "short.dat").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(shorter, 0);
-  calls_.mapInstead = shorter;
-  std::unique_ptr<File> file;
-  ASSERT_EQ(fakeHost_.files.OpenReadWrite("hdr.dat", file), dos_error::kNone);
-  EXPECT_EQ(StoreText(*file, kPage - 3, "012345", "aaaaaa"), dos_error::kDeviceFault);
-  EXPECT_EQ(file->Close(), dos_error::kNone);
-  close(shorter);
-  EXPECT_EQ(ReadFileText(dir_ / "short.dat"), std::string(kPage, 'a'));
+TEST_F(StoreGuardDeathTest, AFaultAfterTheGuardedStoresEndsTheProgram) {
+  // No guard is left armed: the same bytes, stored without one, fault as
+  // they would without the handler. A jump back into a copy that has
+  // returned would go round for ever; the alarm ends that.
+  EXPECT_EXIT(
+      {
+        alarm(10);
+        FaultTwice();
+        *static_cast<volatile std::uint8_t*>(window_ + 2 * kPage + 10) = 1;
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGBUS), "");
 }
 
 }  // namespace
-}  // namespace host::posix_test
+}  // namespace host

@@ -202,15 +202,10 @@ TEST_F(SplitTransferTest, ALineCutShortStaysWhenAnotherWriterAppended) {
 /// A file whose first line goes on for length bytes of 'z' before its LF
 /// and a second line; it counts the bytes it hands out and the largest
 /// read asked of it. Writes go to the system.
-class LongLineCalls : public SystemCalls {
+class LongLineCalls : public doubles::ForwardingSystemCalls {
  public:
   explicit LongLineCalls(std::uint64_t length) : length_(length) {}
 
-  std::ptrdiff_t Read(int fd, void* data, std::size_t size) override { return ::read(fd, data, size); }
-  std::ptrdiff_t Write(int fd, const void* data, std::size_t size) override { return ::write(fd, data, size); }
-  std::ptrdiff_t WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) override {
-    return ::pwrite(fd, data, size, static_cast<off_t>(offset));
-  }
   std::ptrdiff_t ReadAt(int, void* data, std::size_t size, std::int64_t offset) override {
     static constexpr std::string_view kTail = "\r\nnext\r\n";
     const auto at = static_cast<std::uint64_t>(offset);
