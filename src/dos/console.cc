@@ -95,6 +95,10 @@ void Console::WriteLineIgnoringFailures(std::string_view text) {
   Emit(text, true, OnFailure::kIgnore, std::source_location::current());
 }
 
+void Console::WriteHint(std::string_view text) {
+  device_.WriteError(runtime_.process().ProgramName() + ": " + std::string(text) + "\n");
+}
+
 void Console::WriteStopReport(std::string_view text) {
   std::string bytes = lineHoldsText_ ? "\n" : "";
   bytes += Render(text);

@@ -98,6 +98,8 @@ struct Case {
   /// function: no log is written.
   std::string logPath = "d/RA/RA.LOG";
   std::function<std::string(const Stamp&)> log{};
+  /// The whole standard error of a run on the board; nothing: empty.
+  std::function<std::string(const Board&)> err{};
 };
 
 void Check(const Case& c) {
@@ -132,7 +134,7 @@ void Check(const Case& c) {
     }
 
     EXPECT_EQ(MaskPlace(result.out), c.console);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err ? c.err(board) : "");
     EXPECT_EQ(result.exitCode, c.exitCode);
     support::Tree expected = before;
     if (c.report) expected[c.reportPath] = TreeEntry::File(*c.report);
@@ -612,7 +614,21 @@ TEST(Bbsdiag, StartUpFailures) {
       {.name = "CONFIG.RA missing",
        .prepare = then([](Board& b) { b.Remove("d/RA/CONFIG.RA"); }),
        .console = ErrorBox("Could not find CONFIG.RA"),
-       .exitCode = 1},
+       .exitCode = 1,
+       .err = [](const Board& b) {
+         return "bbsdiag: CONFIG.RA not found in " + support::ShownHostPath(b.HostPath("d/RA")) + " (RA=D:\\RA)\n";
+       }},
+      // What a shell leaves of an unquoted D:\RA: relative to the current
+      // directory of D:, which is WORK.
+      {.name = "RA lost its backslash to the shell",
+       .prepare = then([](Board& b) { b.env["RA"] = "D:RA"; }),
+       .console = ErrorBox("Could not find CONFIG.RA"),
+       .exitCode = 1,
+       .err = [](const Board& b) {
+         return "bbsdiag: CONFIG.RA not found in " + support::ShownHostPath(b.HostPath("d/WORK/RA")) +
+                " (RA=D:RA)\n"
+                "bbsdiag: RA=D:RA holds no backslash: a shell drops one that is not quoted; write RA='D:\\RA'\n";
+       }},
       {.name = "CONFIG.RA short",
        .prepare = then([](Board& b) { b.Cut("d/RA/CONFIG.RA", 6330); }),
        .console = ErrorBox("Trouble reading CONFIG.RA"),

@@ -249,10 +249,12 @@ TEST_F(TagWipeTest, StartUpFailuresComeBeforeAnyArea) {
     std::string ra;
     std::string missing;
     std::string message;
+    /// The directory of the system directory's hint on the standard error.
+    std::string lookedIn = "";
   };
   for (const StartUpCase& c : std::vector<StartUpCase>{
            {"RA empty", "", "", "Could not find RA environment variable."},
-           {"no CONFIG.RA", "C:\\RA", "C/RA/CONFIG.RA", "Could not locate CONFIG.RA"},
+           {"no CONFIG.RA", "C:\\RA", "C/RA/CONFIG.RA", "Could not locate CONFIG.RA", "C/RA"},
            {"no FILES.RA", "C:\\RA", "C/RA/FILES.RA", "Could not locate FILES.RA"},
        }) {
     SCOPED_TRACE(c.name);
@@ -266,6 +268,10 @@ TEST_F(TagWipeTest, StartUpFailuresComeBeforeAnyArea) {
     }
     const support::RunResult result = support::RunProgram(TAG_WIPE_EXE, {"/A:3"}, env, board.WorkDir(), "");
     EXPECT_EQ(result.out, kBanner + ErrorBox(c.message));
+    EXPECT_EQ(result.err, c.lookedIn.empty() ? ""
+                                              : "tag_wipe: CONFIG.RA not found in " +
+                                                    support::ShownHostPath(board.HostPath(c.lookedIn)) + " (RA=" +
+                                                    c.ra + ")\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
   }
