@@ -106,6 +106,23 @@ std::vector<Text<>> ProgramParameters(host::Runtime& runtime) {
   return parameters;
 }
 
+namespace {
+
+/// The lines of --help after the usage: what the program takes from its
+/// environment, with an example, and where to read more.
+void WriteWhatItNeeds(host::Runtime& runtime, const HostConventions& conventions) {
+  const std::string name(conventions.programName);
+  runtime.console().WriteLines({
+      "  RA names the RemoteAccess system directory, as a DOS path such as D:\\RA.",
+      "  DOSDRIVE_X names the host directory that serves drive X:.",
+      "  For example: DOSDRIVE_D=/srv/bbs RA='D:\\RA' " + name + std::string(conventions.exampleParameters),
+      "  --version shows the version.",
+      "  See man " + name + ".",
+  });
+}
+
+}  // namespace
+
 void CheckHostConventions(host::Runtime& runtime, const HostConventions& conventions) {
   const std::vector<Text<>> parameters = ProgramParameters(runtime);
   auto any = [&](std::initializer_list<std::string_view> texts) {
@@ -119,8 +136,9 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
   if (any({"--help", "-h"})) {
     conventions.writeUsage();
     if (conventions.takesDryRun) {
-      runtime.console().WriteLine("    --dry-run  to list the records that would change, writing nothing.");
+      runtime.console().WriteLines({"    --dry-run  to list the records that would change, writing nothing.", ""});
     }
+    WriteWhatItNeeds(runtime, conventions);
     host::Runtime::Exit(0);
   }
   if (any({"--version"})) {
@@ -133,7 +151,10 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
     const Text<> tested = conventions.upperCase ? parameter.UpperCase() : parameter;
     bool known = false;
     for (std::string_view text : conventions.recognised) known = known || tested.Contains(text);
-    if (!known) FatalError(runtime, Text<>("Unknown option ") + parameter + "; options start with /");
+    if (!known) {
+      runtime.console().WriteErrorLine("Try '" + std::string(conventions.programName) + " --help'.");
+      FatalError(runtime, Text<>("Unknown option ") + parameter + "; options start with /");
+    }
   }
 }
 

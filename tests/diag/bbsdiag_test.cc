@@ -554,7 +554,9 @@ TEST(Bbsdiag, LinuxParametersChangeNothing) {
       "\n"
       "    Use of /N: will result in the node number following the colon to be\n"
       "   shown in the system log, when a DORINFO1.DEF is found.\n"
-      "\n";
+      "\n" +
+      support::HelpNeeds("bbsdiag", "");
+  const std::string kTryHelp = "Try 'bbsdiag --help'.\n";
   auto unknown = [](const std::string& option) {
     return ErrorBox("Unknown option " + option + "; options start with /");
   };
@@ -562,6 +564,7 @@ TEST(Bbsdiag, LinuxParametersChangeNothing) {
     std::vector<std::string> args;
     std::string output;
     int exitCode;
+    std::string err = "";
   };
   std::vector<Case> cases;
   for (const LinuxCase& c : std::vector<LinuxCase>{
@@ -570,11 +573,11 @@ TEST(Bbsdiag, LinuxParametersChangeNothing) {
            {{"--version", "-x", "--help"}, kUsage, 0},
            {{"--version"}, "bbsdiag 0.95\n", 0},
            {{"-x", "--version"}, "bbsdiag 0.95\n", 0},
-           {{"/N:2", "-node:2"}, unknown("-node:2"), 1},
-           {{"-/a:3"}, unknown("-/a:3"), 1},
+           {{"/N:2", "-node:2"}, unknown("-node:2"), 1, kTryHelp},
+           {{"-/a:3"}, unknown("-/a:3"), 1, kTryHelp},
            // The editors' option, not bbsdiag's; its help has no line for it.
-           {{"--dry-run"}, unknown("--dry-run"), 1},
-           {{"/N:2", "--dry-run"}, unknown("--dry-run"), 1},
+           {{"--dry-run"}, unknown("--dry-run"), 1, kTryHelp},
+           {{"/N:2", "--dry-run"}, unknown("--dry-run"), 1, kTryHelp},
            {{"--dry-run", "--help"}, kUsage, 0},
        }) {
     for (bool raSet : {true, false}) {
@@ -587,7 +590,8 @@ TEST(Bbsdiag, LinuxParametersChangeNothing) {
                            },
                        .args = c.args,
                        .console = c.output,
-                       .exitCode = c.exitCode});
+                       .exitCode = c.exitCode,
+                       .err = [err = c.err](const Board&) { return err; }});
     }
   }
   CheckAll(cases);

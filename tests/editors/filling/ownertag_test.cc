@@ -177,8 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --help, -h, --version and "-" options come before the banner, RA and any
 // file, so they change nothing on the board even with RA unset.
 TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
-  const std::string kHelp = kUsage + kDryRunHelp;
   const std::string kVersion = "ownertag 0.95\n";
+  const std::string kHelp = kUsage + kDryRunHelp + "\n" + support::HelpNeeds("ownertag", " /U:Lou_Draper /A:3");
+  const std::string kTryHelp = "Try 'ownertag --help'.\n";
   auto unknown = [](const std::string& option) {
     return ErrorBox("Unknown option " + option + "; options start with /");
   };
@@ -186,6 +187,7 @@ TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
     std::vector<std::string> args;
     std::string output;
     int exitCode;
+    std::string err = "";
   };
   for (const LinuxCase& c : std::vector<LinuxCase>{
            {{"--help"}, kHelp, 0},
@@ -197,14 +199,14 @@ TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
            {{"--version"}, kVersion, 0},
            {{"/A:3", "-x", "--version"}, kVersion, 0},
            {{"--dry-run", "--version"}, kVersion, 0},
-           {{"--dry-run", "-x"}, unknown("-x"), 1},
-           {{"--Dry-Run"}, unknown("--Dry-Run"), 1},
-           {{"--dry-run=yes"}, unknown("--dry-run=yes"), 1},
-           {{"-x"}, unknown("-x"), 1},
-           {{"/A:3", "-all", "-y"}, unknown("-all"), 1},
-           {{"--HELP"}, unknown("--HELP"), 1},
-           {{"-"}, unknown("-"), 1},
-           {{"-/N:2"}, unknown("-/N:2"), 1},
+           {{"--dry-run", "-x"}, unknown("-x"), 1, kTryHelp},
+           {{"--Dry-Run"}, unknown("--Dry-Run"), 1, kTryHelp},
+           {{"--dry-run=yes"}, unknown("--dry-run=yes"), 1, kTryHelp},
+           {{"-x"}, unknown("-x"), 1, kTryHelp},
+           {{"/A:3", "-all", "-y"}, unknown("-all"), 1, kTryHelp},
+           {{"--HELP"}, unknown("--HELP"), 1, kTryHelp},
+           {{"-"}, unknown("-"), 1, kTryHelp},
+           {{"-/N:2"}, unknown("-/N:2"), 1, kTryHelp},
        }) {
     for (bool raSet : {true, false}) {
       SCOPED_TRACE(::testing::PrintToString(c.args) + (raSet ? " RA set" : " RA unset"));
@@ -212,7 +214,7 @@ TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
       board.TakeBefore();
       support::Environment env = board.Environment();
       if (!raSet) env.erase("RA");
-      ExpectRun(RunOwnertag(board, c.args, env), c.output, c.exitCode);
+      ExpectRun(RunOwnertag(board, c.args, env), c.output, c.exitCode, c.err);
       EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
     }
   }
