@@ -95,6 +95,12 @@ void Console::WriteLineIgnoringFailures(std::string_view text) {
   Emit(text, true, OnFailure::kIgnore, std::source_location::current());
 }
 
+void Console::WriteErrorLine(std::string_view bytes) { device_.WriteError(std::string(bytes) + "\n"); }
+
+void Console::WriteHint(std::string_view text) {
+  WriteErrorLine(runtime_.process().ProgramName() + ": " + std::string(text));
+}
+
 void Console::WriteStopReport(std::string_view text) {
   std::string bytes = lineHoldsText_ ? "\n" : "";
   bytes += Render(text);

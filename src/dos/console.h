@@ -47,6 +47,13 @@ class Console {
   /// Reads one key without echo and without Enter; Ctrl-C ends the program.
   std::uint8_t ReadKey(std::source_location where = std::source_location::current());
 
+  /// Writes bytes and a line end to the standard error, beside the
+  /// console output; a failure changes nothing.
+  void WriteErrorLine(std::string_view bytes);
+  /// Writes a hint beside the console output: the program's name, ": "
+  /// and text, as a line of the standard error.
+  void WriteHint(std::string_view text);
+
   /// Writes the runtime error report as a line of its own (a line end
   /// first when the current line holds text), ignoring write failures.
   void WriteStopReport(std::string_view text);

@@ -1,6 +1,8 @@
 #include "radata/ra_files.h"
 
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 
 namespace radata {
@@ -15,6 +17,32 @@ bool FileExists(host::Runtime& runtime, const host::DosPath& path, const std::so
   return found;
 }
 
+namespace {
+
+/// Tells on standard error, before the error box for a missing CONFIG.RA,
+/// where it was looked for: the host directory of systemPath and the RA
+/// value; and, for an RA such as C:RA, that the shell took its backslash.
+void HintConfigNotFound(host::Runtime& runtime, std::string_view systemPath) {
+  const std::string ra = RaVariable(runtime);
+  host::Console& console = runtime.console();
+  // The directory's "." names it, also when the system path is empty or a
+  // drive alone.
+  const std::string directoryItself = std::string(systemPath) + "\\.";
+  if (const std::optional<std::string> directory = runtime.files().HostPathOf(directoryItself)) {
+    console.WriteHint("CONFIG.RA not found in " + *directory + " (RA=" + ra + ")");
+  } else {
+    console.WriteHint("CONFIG.RA not found: RA=" + ra + " names no host directory");
+  }
+  // What a shell leaves of an unquoted C:\RA.
+  const bool driveLetter = ra.size() > 2 && ((ra[0] | 0x20) >= 'a' && (ra[0] | 0x20) <= 'z') && ra[1] == ':';
+  if (driveLetter && ra[2] != '/' && ra.find('\\') == std::string::npos) {
+    console.WriteHint("RA=" + ra + " holds no backslash: a shell drops one that is not quoted; write RA='" +
+                      ra.substr(0, 2) + "\\" + ra.substr(2) + "'");
+  }
+}
+
+}  // namespace
+
 bool ReadSucceeded(host::Runtime& runtime, host::RecordFile& file, std::span<std::uint8_t> record) {
   file.Read(record, OnFailure::kTolerate);
   return runtime.IoResult() == host::dos_error::kNone;
@@ -24,7 +52,10 @@ namespace bbsdiag {
 
 void LoadConfig(host::Runtime& runtime, const Text<>& systemPath, ConfigRecord& config) {
   const Text<> path = systemPath + "\\CONFIG.RA";
-  if (!FileExists(runtime, path)) FatalError(runtime, "Could not find CONFIG.RA");
+  if (!FileExists(runtime, path)) {
+    HintConfigNotFound(runtime, systemPath.str());
+    FatalError(runtime, "Could not find CONFIG.RA");
+  }
   host::RecordFile file(runtime);
   // The open is not tested by itself: after a failed open the read fails too.
   file.Open(path, ConfigRecord::kSize, OnFailure::kTolerate);
@@ -45,7 +76,10 @@ namespace editors {
 void LoadConfig(host::Runtime& runtime, const Text<>& systemPath, ConfigRecord& config, EditorPaths& paths) {
   paths.ConfigPath = systemPath + "\\config.ra";
   paths.FilesPath = systemPath + "\\files.ra";
-  if (!FileExists(runtime, paths.ConfigPath)) FatalError(runtime, "Could not locate CONFIG.RA");
+  if (!FileExists(runtime, paths.ConfigPath)) {
+    HintConfigNotFound(runtime, systemPath.str());
+    FatalError(runtime, "Could not locate CONFIG.RA");
+  }
   if (!FileExists(runtime, paths.FilesPath)) FatalError(runtime, "Could not locate FILES.RA");
 
   host::RecordFile file(runtime);
@@ -72,6 +106,23 @@ std::vector<Text<>> ProgramParameters(host::Runtime& runtime) {
   return parameters;
 }
 
+namespace {
+
+/// The lines of --help after the usage: what the program takes from its
+/// environment, with an example, and where to read more.
+void WriteWhatItNeeds(host::Runtime& runtime, const HostConventions& conventions) {
+  const std::string name(conventions.programName);
+  runtime.console().WriteLines({
+      "  RA names the RemoteAccess system directory, as a DOS path such as D:\\RA.",
+      "  DOSDRIVE_X names the host directory that serves drive X:.",
+      "  For example: DOSDRIVE_D=/srv/bbs RA='D:\\RA' " + name + std::string(conventions.exampleParameters),
+      "  --version shows the version.",
+      "  See man " + name + ".",
+  });
+}
+
+}  // namespace
+
 void CheckHostConventions(host::Runtime& runtime, const HostConventions& conventions) {
   const std::vector<Text<>> parameters = ProgramParameters(runtime);
   auto any = [&](std::initializer_list<std::string_view> texts) {
@@ -85,8 +136,9 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
   if (any({"--help", "-h"})) {
     conventions.writeUsage();
     if (conventions.takesDryRun) {
-      runtime.console().WriteLine("    --dry-run  to list the records that would change, writing nothing.");
+      runtime.console().WriteLines({"    --dry-run  to list the records that would change, writing nothing.", ""});
     }
+    WriteWhatItNeeds(runtime, conventions);
     host::Runtime::Exit(0);
   }
   if (any({"--version"})) {
@@ -99,7 +151,10 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
     const Text<> tested = conventions.upperCase ? parameter.UpperCase() : parameter;
     bool known = false;
     for (std::string_view text : conventions.recognised) known = known || tested.Contains(text);
-    if (!known) FatalError(runtime, Text<>("Unknown option ") + parameter + "; options start with /");
+    if (!known) {
+      runtime.console().WriteErrorLine("Try '" + std::string(conventions.programName) + " --help'.");
+      FatalError(runtime, Text<>("Unknown option ") + parameter + "; options start with /");
+    }
   }
 }
 

@@ -95,15 +95,18 @@ struct HostConventions {
   std::function<void()> writeUsage;
   /// The program takes kDryRunOption: it is not refused, and --help names it.
   bool takesDryRun = false;
+  /// What follows the program's name in the example of --help, from a blank.
+  std::string_view exampleParameters = "";
 };
 
 /// The parameters that a Linux user expects, checked before the banner and
 /// before RA or any file is looked at, so that none of them changes the
-/// board: "--help" or "-h" anywhere writes the usage and ends with 0; else
-/// "--version" anywhere writes the name and version and ends with 0; else
-/// the first parameter that starts with "-", holds none of the program's
-/// option texts and is not an option it takes (--dry-run) is refused in
-/// the error box.
+/// board: "--help" or "-h" anywhere writes the usage, then what the program
+/// needs from its environment, and ends with 0; else "--version" anywhere
+/// writes the name and version and ends with 0; else the first parameter
+/// that starts with "-", holds none of the program's option texts and is
+/// not an option it takes (--dry-run) is refused in the error box, with the
+/// way to --help on standard error.
 void CheckHostConventions(host::Runtime& runtime, const HostConventions& conventions);
 
 /// Draws the error box with message and ends the program with exit code 1.

@@ -98,6 +98,8 @@ struct Case {
   /// function: no log is written.
   std::string logPath = "d/RA/RA.LOG";
   std::function<std::string(const Stamp&)> log{};
+  /// The whole standard error of a run on the board; nothing: empty.
+  std::function<std::string(const Board&)> err{};
 };
 
 void Check(const Case& c) {
@@ -132,7 +134,7 @@ void Check(const Case& c) {
     }
 
     EXPECT_EQ(MaskPlace(result.out), c.console);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err ? c.err(board) : "");
     EXPECT_EQ(result.exitCode, c.exitCode);
     support::Tree expected = before;
     if (c.report) expected[c.reportPath] = TreeEntry::File(*c.report);
@@ -552,7 +554,9 @@ TEST(Bbsdiag, LinuxParametersChangeNothing) {
       "\n"
       "    Use of /N: will result in the node number following the colon to be\n"
       "   shown in the system log, when a DORINFO1.DEF is found.\n"
-      "\n";
+      "\n" +
+      support::HelpNeeds("bbsdiag", "");
+  const std::string kTryHelp = "Try 'bbsdiag --help'.\n";
   auto unknown = [](const std::string& option) {
     return ErrorBox("Unknown option " + option + "; options start with /");
   };
@@ -560,6 +564,7 @@ TEST(Bbsdiag, LinuxParametersChangeNothing) {
     std::vector<std::string> args;
     std::string output;
     int exitCode;
+    std::string err = "";
   };
   std::vector<Case> cases;
   for (const LinuxCase& c : std::vector<LinuxCase>{
@@ -568,11 +573,11 @@ TEST(Bbsdiag, LinuxParametersChangeNothing) {
            {{"--version", "-x", "--help"}, kUsage, 0},
            {{"--version"}, "bbsdiag 0.95\n", 0},
            {{"-x", "--version"}, "bbsdiag 0.95\n", 0},
-           {{"/N:2", "-node:2"}, unknown("-node:2"), 1},
-           {{"-/a:3"}, unknown("-/a:3"), 1},
+           {{"/N:2", "-node:2"}, unknown("-node:2"), 1, kTryHelp},
+           {{"-/a:3"}, unknown("-/a:3"), 1, kTryHelp},
            // The editors' option, not bbsdiag's; its help has no line for it.
-           {{"--dry-run"}, unknown("--dry-run"), 1},
-           {{"/N:2", "--dry-run"}, unknown("--dry-run"), 1},
+           {{"--dry-run"}, unknown("--dry-run"), 1, kTryHelp},
+           {{"/N:2", "--dry-run"}, unknown("--dry-run"), 1, kTryHelp},
            {{"--dry-run", "--help"}, kUsage, 0},
        }) {
     for (bool raSet : {true, false}) {
@@ -585,7 +590,8 @@ TEST(Bbsdiag, LinuxParametersChangeNothing) {
                            },
                        .args = c.args,
                        .console = c.output,
-                       .exitCode = c.exitCode});
+                       .exitCode = c.exitCode,
+                       .err = [err = c.err](const Board&) { return err; }});
     }
   }
   CheckAll(cases);
@@ -612,7 +618,21 @@ TEST(Bbsdiag, StartUpFailures) {
       {.name = "CONFIG.RA missing",
        .prepare = then([](Board& b) { b.Remove("d/RA/CONFIG.RA"); }),
        .console = ErrorBox("Could not find CONFIG.RA"),
-       .exitCode = 1},
+       .exitCode = 1,
+       .err = [](const Board& b) {
+         return "bbsdiag: CONFIG.RA not found in " + support::ShownHostPath(b.HostPath("d/RA")) + " (RA=D:\\RA)\n";
+       }},
+      // What a shell leaves of an unquoted D:\RA: relative to the current
+      // directory of D:, which is WORK.
+      {.name = "RA lost its backslash to the shell",
+       .prepare = then([](Board& b) { b.env["RA"] = "D:RA"; }),
+       .console = ErrorBox("Could not find CONFIG.RA"),
+       .exitCode = 1,
+       .err = [](const Board& b) {
+         return "bbsdiag: CONFIG.RA not found in " + support::ShownHostPath(b.HostPath("d/WORK/RA")) +
+                " (RA=D:RA)\n"
+                "bbsdiag: RA=D:RA holds no backslash: a shell drops one that is not quoted; write RA='D:\\RA'\n";
+       }},
       {.name = "CONFIG.RA short",
        .prepare = then([](Board& b) { b.Cut("d/RA/CONFIG.RA", 6330); }),
        .console = ErrorBox("Trouble reading CONFIG.RA"),

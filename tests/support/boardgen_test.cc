@@ -169,6 +169,20 @@ TEST(BoardgenTest, SampleBoardToolRefusesAnOption) {
   }
 }
 
+TEST(BoardgenTest, LargeBoardToolRefusesAnOption) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"-"}, {}, {"--areas", "3", "b"}, {"b", "--help"}, {"b", "--areas"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    support::TempDir dir;
+    const support::RunResult result = support::RunProgram(MAKE_LARGE_BOARD_EXE, args, {}, dir.path(), "");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "usage: make_large_board DIR [--areas N] [--records N] [--lower] [--uploaders filled|empty|half]\n");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(support::Snapshot(dir.path()).empty());
+  }
+}
+
 TEST(BoardgenTest, LargeBoardSpellsItsNamesAndUploadersAsAsked) {
   using Uploaders = boardgen::LargeBoard::Uploaders;
   struct Case {

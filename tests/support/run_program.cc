@@ -282,13 +282,23 @@ std::vector<std::string> WineCommand(const std::vector<std::string>& command) {
   return wine;
 }
 
+namespace {
+
+std::string WinePath(const std::string& hostPath) {
+  std::string path = "Z:" + hostPath;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+}  // namespace
+
+std::string ShownHostPath(const std::string& hostPath) { return UnderWine() ? WinePath(hostPath) : hostPath; }
+
 Environment WineEnvironment(const Environment& env) {
   Environment windows = env;
   for (auto& [name, value] : windows) {
     if (name.size() != 10 || !name.starts_with("DOSDRIVE_") || !value.starts_with('/')) continue;
-    std::string path = "Z:" + value;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    value = path;
+    value = WinePath(value);
   }
   windows.emplace("PATH", "/usr/bin:/bin");
   return windows;

@@ -49,6 +49,9 @@ bool UnderWine();
 /// What starts program under Wine when it is an ".exe" there: Wine's
 /// wrapper, its prefix, the program. Anything else is left as it is.
 std::vector<std::string> WineCommand(const std::vector<std::string>& command);
+/// A host path as the programs under test name it: under Wine, the
+/// Windows path that Wine shows it as (Z:\...); else as it is.
+std::string ShownHostPath(const std::string& hostPath);
 /// The environment a Windows program is given in place of env: each
 /// DOSDRIVE_X that is a host path becomes the Windows path Wine shows it
 /// as (Z:\...), and the wrapper finds its shell.

@@ -31,7 +31,8 @@ boardgen::LargeBoard::Uploaders UploadersNamed(std::string_view name) {
 int main(int argc, char** argv) {
   constexpr const char* kUsage =
       "usage: make_large_board DIR [--areas N] [--records N] [--lower] [--uploaders filled|empty|half]\n";
-  if (argc < 2) {
+  // An option is never a directory: "--help" would otherwise become one.
+  if (argc < 2 || argv[1][0] == '-') {
     std::cerr << kUsage;
     return 2;
   }

@@ -39,6 +39,13 @@ void WriteOptionList(EditorRun& run) {
   });
 }
 
+/// The option list under a usage line, as the other tools' --help starts.
+void WriteUsage(EditorRun& run) {
+  run.runtime.console().WriteLines({"  Usage - TAG_WIPE {/A:xx} {/ALL} {/U:xxx} {/UB}", ""});
+  WriteOptionList(run);
+  run.runtime.console().WriteLine();
+}
+
 [[noreturn]] void MustSelectAreas(EditorRun& run) {
   WriteOptionList(run);
   run.runtime.console().WriteLine();
@@ -84,8 +91,9 @@ void Blank(EditorRun& run) {
   radata::CheckHostConventions(run.runtime, {.programName = "tag_wipe",
                                              .recognised = {"ALL", "/U:", "/UB", "/A:"},
                                              .upperCase = true,
-                                             .writeUsage = [&] { WriteOptionList(run); },
-                                             .takesDryRun = true});
+                                             .writeUsage = [&] { WriteUsage(run); },
+                                             .takesDryRun = true,
+                                             .exampleParameters = " /U:Lou_Draper /A:3"});
   const std::vector<Text<>> parameters = DosParameters(run);
   WriteBanner(run, kBanner);
   // Before RA or any file is looked at.

@@ -43,7 +43,8 @@ void Fill(EditorRun& run) {
   radata::CheckHostConventions(run.runtime, {.programName = "ownertag",
                                              .recognised = {"?", "/U:", "/u:", "/A:", "/a:"},
                                              .writeUsage = [&] { WriteUsage(run.runtime); },
-                                             .takesDryRun = true});
+                                             .takesDryRun = true,
+                                             .exampleParameters = " /U:Lou_Draper /A:3"});
   const std::vector<Text<>> parameters = DosParameters(run);
   WriteBanner(run, kBanner);
   StartUp(run);

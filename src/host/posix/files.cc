@@ -367,6 +367,14 @@ DosError PosixFileSystem::FindFirst(const DosPath& dosPath, bool& found) {
 
 std::string PosixFileSystem::FullPath(const DosPath& dosPath) { return FullDosPath(dosPath, drives_); }
 
+std::optional<std::string> PosixFileSystem::HostPathOf(const DosPath& dosPath) {
+  std::optional<HostPath> path = Translate(dosPath);
+  if (!path) return std::nullopt;
+  // A host path keeps its "."; a last one names the directory it stands in.
+  if (!path->components.empty() && path->components.back() == ".") path->components.pop_back();
+  return names_.Resolve(*path);
+}
+
 DosError PosixFileSystem::Open(const DosPath& dosPath, int flags, std::unique_ptr<File>& file,
                                const PrepareOpened& prepare) {
   std::string name;

@@ -1,6 +1,7 @@
 #include "host/posix/process.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -65,6 +66,24 @@ std::string ProgramNameOf(int argc, char** argv) {
   return name;
 }
 
+/// The drive map of the environment. A DOSDRIVE_X that names no directory
+/// keeps its drive, on which no path then names a file, and is told once
+/// on standard error as the run starts.
+DriveMap DriveMapTellingStrays(const std::string& programName, ConsoleDevice& console, SystemCalls& calls) {
+  DriveMap drives = DriveMapFromEnvironment(ProcessEnvironment, calls);
+  for (std::size_t i = 0; i < drives.roots.size(); ++i) {
+    struct stat status;
+    if (drives.roots[i].empty() ||
+        (calls.StatusAt(AT_FDCWD, drives.roots[i].c_str(), status, 0) == 0 && S_ISDIR(status.st_mode))) {
+      continue;
+    }
+    const std::string name = std::string("DOSDRIVE_") + static_cast<char>('A' + i);
+    console.WriteError(programName + ": " + name + "=" + ProcessEnvironment(name).value_or("") +
+                       " is not a directory\n");
+  }
+  return drives;
+}
+
 /// Sets up the process for the host, before anything is opened.
 Charset StartProcess(SystemCalls& calls) {
   OpenClosedStandardDescriptors(calls);
@@ -76,8 +95,9 @@ Charset StartProcess(SystemCalls& calls) {
 
 PosixPieces::PosixPieces(int argc, char** argv, SystemCalls& calls)
     : posixConsole(StartProcess(calls), calls),
-      posixProcess(ParametersOf(argc, argv, posixConsole.OutputCharset())),
-      posixFiles(DriveMapFromEnvironment(ProcessEnvironment, calls), ProgramNameOf(argc, argv), calls) {}
+      posixProcess(ParametersOf(argc, argv, posixConsole.OutputCharset()), ProgramNameOf(argc, argv)),
+      posixFiles(DriveMapTellingStrays(posixProcess.ProgramName(), posixConsole, calls), posixProcess.ProgramName(),
+                 calls) {}
 
 PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls)
     : PosixPieces(argc, argv, calls), PlatformHost(posixFiles, posixConsole, posixProcess) {}

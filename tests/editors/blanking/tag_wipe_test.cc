@@ -175,13 +175,19 @@ class TagWipeTest : public ::testing::Test {
 // --help, -h, --version and "-" options come before the banner, RA and any
 // file, so they change nothing on the board even with RA unset.
 TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
-  const std::string kOptionList =
+  const std::string kHelp =
+      "  Usage - TAG_WIPE {/A:xx} {/ALL} {/U:xxx} {/UB}\n"
+      "\n"
       "    /A:xx   to choose a single area, may be used more that once.\n"
       "    /ALL    to choose ALL file areas to be blanked.\n"
       "    /U:xxx  to set a name to be blanked.\n"
-      "    /UB     to set to blank all, regardless of name.\n";
-  const std::string kHelp = kOptionList + "    --dry-run  to list the records that would change, writing nothing.\n";
+      "    /UB     to set to blank all, regardless of name.\n"
+      "\n"
+      "    --dry-run  to list the records that would change, writing nothing.\n"
+      "\n" +
+      support::HelpNeeds("tag_wipe", " /U:Lou_Draper /A:3");
   const std::string kVersion = "tag_wipe 0.95\n";
+  const std::string kTryHelp = "Try 'tag_wipe --help'.\n";
   auto unknown = [](const std::string& option) {
     return ErrorBox("Unknown option " + option + "; options start with /");
   };
@@ -189,6 +195,7 @@ TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
     std::vector<std::string> args;
     std::string output;
     int exitCode;
+    std::string err = "";
   };
   for (const LinuxCase& c : std::vector<LinuxCase>{
            {{"--help"}, kHelp, 0},
@@ -198,12 +205,12 @@ TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
            {{"--version"}, kVersion, 0},
            {{"/ALL", "-q", "--version"}, kVersion, 0},
            {{"--dry-run", "--version"}, kVersion, 0},
-           {{"/A:3", "--dry-run", "-q"}, unknown("-q"), 1},
-           {{"/A:3", "--DRY-RUN"}, unknown("--DRY-RUN"), 1},
-           {{"/A:3", "-dry-run"}, unknown("-dry-run"), 1},
-           {{"/A:3", "-q"}, unknown("-q"), 1},
-           {{"-u:Ann", "-x"}, unknown("-u:Ann"), 1},
-           {{"-?"}, unknown("-?"), 1},
+           {{"/A:3", "--dry-run", "-q"}, unknown("-q"), 1, kTryHelp},
+           {{"/A:3", "--DRY-RUN"}, unknown("--DRY-RUN"), 1, kTryHelp},
+           {{"/A:3", "-dry-run"}, unknown("-dry-run"), 1, kTryHelp},
+           {{"/A:3", "-q"}, unknown("-q"), 1, kTryHelp},
+           {{"-u:Ann", "-x"}, unknown("-u:Ann"), 1, kTryHelp},
+           {{"-?"}, unknown("-?"), 1, kTryHelp},
        }) {
     for (bool raSet : {true, false}) {
       SCOPED_TRACE(::testing::PrintToString(c.args) + (raSet ? " RA set" : " RA unset"));
@@ -213,7 +220,7 @@ TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
       // A "y" waits on the standard input, so a confirmation would walk.
       const support::RunResult result = support::RunProgram(TAG_WIPE_EXE, c.args, env, board.WorkDir(), "y");
       EXPECT_EQ(result.out, c.output);
-      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.err, c.err);
       EXPECT_EQ(result.exitCode, c.exitCode);
       EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
     }
@@ -249,10 +256,12 @@ TEST_F(TagWipeTest, StartUpFailuresComeBeforeAnyArea) {
     std::string ra;
     std::string missing;
     std::string message;
+    /// The directory of the system directory's hint on the standard error.
+    std::string lookedIn = "";
   };
   for (const StartUpCase& c : std::vector<StartUpCase>{
            {"RA empty", "", "", "Could not find RA environment variable."},
-           {"no CONFIG.RA", "C:\\RA", "C/RA/CONFIG.RA", "Could not locate CONFIG.RA"},
+           {"no CONFIG.RA", "C:\\RA", "C/RA/CONFIG.RA", "Could not locate CONFIG.RA", "C/RA"},
            {"no FILES.RA", "C:\\RA", "C/RA/FILES.RA", "Could not locate FILES.RA"},
        }) {
     SCOPED_TRACE(c.name);
@@ -266,6 +275,10 @@ TEST_F(TagWipeTest, StartUpFailuresComeBeforeAnyArea) {
     }
     const support::RunResult result = support::RunProgram(TAG_WIPE_EXE, {"/A:3"}, env, board.WorkDir(), "");
     EXPECT_EQ(result.out, kBanner + ErrorBox(c.message));
+    EXPECT_EQ(result.err, c.lookedIn.empty() ? ""
+                                              : "tag_wipe: CONFIG.RA not found in " +
+                                                    support::ShownHostPath(board.HostPath(c.lookedIn)) + " (RA=" +
+                                                    c.ra + ")\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,8 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --help, -h, --version and "-" options come before the banner, RA and any
 // file, so they change nothing on the board even with RA unset.
 TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
-  const std::string kHelp = kUsage + kDryRunHelp;
   const std::string kVersion = "ownertag 0.95\n";
+  const std::string kHelp = kUsage + kDryRunHelp + "\n" + support::HelpNeeds("ownertag", " /U:Lou_Draper /A:3");
+  const std::string kTryHelp = "Try 'ownertag --help'.\n";
   auto unknown = [](const std::string& option) {
     return ErrorBox("Unknown option " + option + "; options start with /");
   };
@@ -185,6 +187,7 @@ TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
     std::vector<std::string> args;
     std::string output;
     int exitCode;
+    std::string err = "";
   };
   for (const LinuxCase& c : std::vector<LinuxCase>{
            {{"--help"}, kHelp, 0},
@@ -196,14 +199,14 @@ TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
            {{"--version"}, kVersion, 0},
            {{"/A:3", "-x", "--version"}, kVersion, 0},
            {{"--dry-run", "--version"}, kVersion, 0},
-           {{"--dry-run", "-x"}, unknown("-x"), 1},
-           {{"--Dry-Run"}, unknown("--Dry-Run"), 1},
-           {{"--dry-run=yes"}, unknown("--dry-run=yes"), 1},
-           {{"-x"}, unknown("-x"), 1},
-           {{"/A:3", "-all", "-y"}, unknown("-all"), 1},
-           {{"--HELP"}, unknown("--HELP"), 1},
-           {{"-"}, unknown("-"), 1},
-           {{"-/N:2"}, unknown("-/N:2"), 1},
+           {{"--dry-run", "-x"}, unknown("-x"), 1, kTryHelp},
+           {{"--Dry-Run"}, unknown("--Dry-Run"), 1, kTryHelp},
+           {{"--dry-run=yes"}, unknown("--dry-run=yes"), 1, kTryHelp},
+           {{"-x"}, unknown("-x"), 1, kTryHelp},
+           {{"/A:3", "-all", "-y"}, unknown("-all"), 1, kTryHelp},
+           {{"--HELP"}, unknown("--HELP"), 1, kTryHelp},
+           {{"-"}, unknown("-"), 1, kTryHelp},
+           {{"-/N:2"}, unknown("-/N:2"), 1, kTryHelp},
        }) {
     for (bool raSet : {true, false}) {
       SCOPED_TRACE(::testing::PrintToString(c.args) + (raSet ? " RA set" : " RA unset"));
@@ -211,7 +214,7 @@ TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
       board.TakeBefore();
       support::Environment env = board.Environment();
       if (!raSet) env.erase("RA");
-      ExpectRun(RunOwnertag(board, c.args, env), c.output, c.exitCode);
+      ExpectRun(RunOwnertag(board, c.args, env), c.output, c.exitCode, c.err);
       EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
     }
   }
@@ -263,8 +266,14 @@ struct StartUpCase {
   std::optional<std::string> ra;  ///< nothing: RA unset
   std::vector<std::string> missing;
   std::string message;
-  std::string err = "";
+  /// The standard error of a run on board; nothing: empty.
+  std::function<std::string(const Board& board)> err{};
 };
+
+/// The hint beside "Could not locate CONFIG.RA": where it was looked for.
+std::string NotFoundIn(const Board& board, const std::string& entry, const std::string& ra) {
+  return "ownertag: CONFIG.RA not found in " + support::ShownHostPath(board.HostPath(entry)) + " (RA=" + ra + ")\n";
+}
 
 void ExpectStartUpFailure(const StartUpCase& c) {
   SCOPED_TRACE(c.name);
@@ -278,7 +287,7 @@ void ExpectStartUpFailure(const StartUpCase& c) {
   for (const std::string& file : c.missing) std::filesystem::remove(board.HostPath(file));
   board.TakeBefore();
   const support::RunResult result = RunOwnertag(board, c.args, env);
-  ExpectRun(result, Banner() + ErrorBox(c.message), 1, c.err);
+  ExpectRun(result, Banner() + ErrorBox(c.message), 1, c.err ? c.err(board) : "");
   EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
 }
 
@@ -288,10 +297,37 @@ TEST(OwnertagStartUp, FailuresGiveTheErrorBoxAndChangeNothing) {
            {"RA unset", {}, std::nullopt, {}, kNoRa},
            {"RA unset, help asked", {"?"}, std::nullopt, {}, kNoRa},
            {"RA empty", {"/A:3"}, "", {}, kNoRa},
-           {"no CONFIG.RA", {}, "D:\\RA", {"D/RA/CONFIG.RA"}, "Could not locate CONFIG.RA"},
+           {"no CONFIG.RA",
+            {},
+            "D:\\RA",
+            {"D/RA/CONFIG.RA"},
+            "Could not locate CONFIG.RA",
+            [](const Board& b) { return NotFoundIn(b, "D/RA", "D:\\RA"); }},
+           {"RA names a directory that is not there",
+            {},
+            "D:\\RA\\NOPE\\",
+            {},
+            "Could not locate CONFIG.RA",
+            [](const Board& b) { return NotFoundIn(b, "D/RA/NOPE", "D:\\RA\\NOPE\\"); }},
+           // What a shell leaves of an unquoted D:\RA: relative to the
+           // current directory of D:, which is WORK.
+           {"RA lost its backslash to the shell",
+            {},
+            "D:RA",
+            {},
+            "Could not locate CONFIG.RA",
+            [](const Board& b) {
+              return NotFoundIn(b, "D/WORK/RA", "D:RA") +
+                     "ownertag: RA=D:RA holds no backslash: a shell drops one that is not quoted; write RA='D:\\RA'\n";
+            }},
            {"no FILES.RA, single areas named", {"/A:3"}, "D:\\RA", {"D/RA/FILES.RA"}, "Could not locate FILES.RA"},
            {"no FILES.RA, help asked", {"?"}, "D:\\RA", {"D/RA/FILES.RA"}, "Could not locate FILES.RA"},
-           {"neither", {}, "D:\\RA", {"D/RA/CONFIG.RA", "D/RA/FILES.RA"}, "Could not locate CONFIG.RA"},
+           {"neither",
+            {},
+            "D:\\RA",
+            {"D/RA/CONFIG.RA", "D/RA/FILES.RA"},
+            "Could not locate CONFIG.RA",
+            [](const Board& b) { return NotFoundIn(b, "D/RA", "D:\\RA"); }},
        }) {
     ExpectStartUpFailure(c);
   }
@@ -304,7 +340,31 @@ TEST(OwnertagStartUp, AnUnmappedDriveIsNamedOnTheErrorOutput) {
                         "E:\\RA",
                         {},
                         "Could not locate CONFIG.RA",
-                        "ownertag: drive E: is not mapped; set DOSDRIVE_E to the directory that serves it\n"});
+                        [](const Board&) {
+                          return "ownertag: drive E: is not mapped; set DOSDRIVE_E to the directory that serves it\n"
+                                 "ownertag: CONFIG.RA not found: RA=E:\\RA names no host directory\n";
+                        }});
+}
+
+// A DOSDRIVE_X that names no directory is told as the run starts, whether
+// or not a path on its drive is used; the run then goes on as before.
+TEST(OwnertagStartUp, ADriveMappedToNoDirectoryIsNamedOnTheErrorOutput) {
+  for (const std::string entry : {"nowhere", "D/RA/CONFIG.RA"}) {
+    SCOPED_TRACE(entry);
+    Board board;
+    board.TakeBefore();
+    support::Environment env = board.Environment();
+    env["DOSDRIVE_E"] = board.HostPath(entry);
+    const std::string told = "ownertag: DOSDRIVE_E=" + support::ShownHostPath(board.HostPath(entry)) +
+                             " is not a directory\n";
+    ExpectRun(RunOwnertag(board, {"/A:3"}, env), Banner() + Statuses({Status(3, kSysop)}), 0, told);
+    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, kSysop}}), board.Snapshot()));
+
+    env["RA"] = "E:\\RA";
+    ExpectRun(RunOwnertag(board, {"/A:3"}, env), Banner() + ErrorBox("Could not locate CONFIG.RA"), 1,
+              told + "ownertag: CONFIG.RA not found in " + support::ShownHostPath(board.HostPath(entry + "/RA")) +
+                  " (RA=E:\\RA)\n");
+  }
 }
 
 TEST(OwnertagStops, RefusedOrShortFilesStopTheRunWithTheirErrorNumber) {
