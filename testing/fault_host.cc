@@ -103,9 +103,6 @@ class FaultFile : public host::File {
     return faults_.Finish(inner_->StoreByWrite(position, data, replaced, size, recordEnd));
   }
 
-  /// A question of the file's kind, not an operation.
-  bool HasLength() override { return inner_->HasLength(); }
-
   DosError AtEnd(bool& atEnd) override {
     if (faults_.Begin(FileOperation::kAtEnd, {}, &place_)) return faults_.Finish(faults_.failError_);
     return faults_.Finish(inner_->AtEnd(atEnd));

@@ -116,12 +116,16 @@ class MemoryFile : public host::File {
     std::memcpy(bytes.data() + position, data, size);
     return dos_error::kNone;
   }
+  /// No mapping: a store is a plain write already.
+  DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                        std::size_t size, std::uint64_t recordEnd) override {
+    return Store(position, data, replaced, size, recordEnd);
+  }
   DosError AtEnd(bool& atEnd) override {
     if (node_ == nullptr) return dos_error::kFileNotOpen;
     atEnd = position_ >= node_->bytes.size();
     return dos_error::kNone;
   }
-  bool HasLength() override { return true; }
   DosError ReadLine(std::size_t maxLength, host::TextLine& line) override {
     if (node_ == nullptr) return dos_error::kFileNotOpen;
     if (mode_ == Mode::kWrite) return dos_error::kGeneralFailure;

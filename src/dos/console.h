@@ -74,7 +74,7 @@ class Console {
   /// Ctrl-C has arrived; long work calls it between its steps (inline: the
   /// rewrite scan asks before every record).
   void NoticeBreak() {
-    if (!inBreak_ && device_.MayHoldBreak() && device_.TakeBreak()) CtrlBreak();
+    if (!inBreak_ && device_.TakeBreak()) CtrlBreak();
   }
 
  private:

@@ -54,9 +54,6 @@ class RecordFile {
   /// True when the position is at or past the file's length. A failed test
   /// under the tolerant rule answers true, so no loop runs on.
   bool Eof(OnFailure onFailure, std::source_location where = std::source_location::current());
-  /// True for an open file that has a length (a regular file), so that
-  /// every byte a read brings lies inside it; false when not known.
-  bool HasLength() const { return IsOpen() && file_->HasLength(); }
   void Close(OnFailure onFailure, std::source_location where = std::source_location::current());
 
  private:

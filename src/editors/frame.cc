@@ -133,11 +133,9 @@ class RewriteScan {
   static std::uint64_t ByteOf(std::uint64_t index) { return index * radata::FileHeaderRecord::kSize; }
 
   /// Reads the block that starts at record index; false when it failed,
-  /// or when a full block of a file that may have no length (a device)
-  /// does not lie inside its length: its records are then taken one by
-  /// one, each with its own end test. A regular file's blocks need no
-  /// test: a file cut meanwhile shows in the read of a record to change,
-  /// as it would a moment later.
+  /// or when a full block does not lie inside the file's length (a device
+  /// may bring bytes for ever and have none): its records are then taken
+  /// one by one, each with its own end test.
   bool ReadBlock(std::uint64_t index) {
     file_.Seek(index, OnFailure::kTolerate);
     const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(run_.HeaderBlock.data()), kBlockSize);
@@ -147,7 +145,7 @@ class RewriteScan {
     blockFull_ = false;
     position_ = kUnknown;
     if (run_.runtime.IoResult() != host::dos_error::kNone) return false;
-    if (got == kBlockSize && !file_.HasLength() && file_.Eof(OnFailure::kStop)) return false;
+    if (got == kBlockSize && file_.Eof(OnFailure::kStop)) return false;
     blockBytes_ = got;
     blockFull_ = got == kBlockSize;
     position_ = ByteOf(index) + got;
@@ -230,9 +228,8 @@ class AreaRecordsAhead {
   AreaRecordsAhead(host::Runtime& runtime, host::RecordFile& file) : runtime_(runtime), file_(file) {}
 
   bool Eof() {
-    // A whole record read at the position shows that the file goes on; a
-    // file with no length is asked.
-    if (!Holds(next_) && blockFirst_ != next_ && file_.HasLength()) Fetch(next_);
+    // A record of the block ahead shows that the file goes on; past it, the
+    // file is asked.
     if (Holds(next_)) return false;
     file_.Seek(next_, OnFailure::kStop);
     return file_.Eof(OnFailure::kStop);

@@ -9,7 +9,6 @@
 // unchanged program logic.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -101,9 +100,7 @@ class File {
   /// system gives. Fewer than size bytes then need not mean the end, so a
   /// caller confirms the end with AtEnd. For the reads ahead of a scan,
   /// which confirm the end anyway.
-  virtual DosError ReadSome(std::uint8_t* data, std::size_t size, std::size_t& done) {
-    return Read(data, size, done);
-  }
+  virtual DosError ReadSome(std::uint8_t* data, std::size_t size, std::size_t& done) = 0;
   /// Writes all size bytes at the position, or fails.
   virtual DosError Write(const std::uint8_t* data, std::size_t size) = 0;
   /// Overwrites size bytes at a byte position with data, leaving the
@@ -121,16 +118,10 @@ class File {
   /// inside the file's length as tested just before the write: the one
   /// more try for a store that failed with kDeviceFault. A file that has
   /// no other way keeps that error.
-  virtual DosError StoreByWrite(std::uint64_t, const std::uint8_t*, const std::uint8_t*, std::size_t,
-                                std::uint64_t) {
-    return dos_error::kDeviceFault;
-  }
+  virtual DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                                std::size_t size, std::uint64_t recordEnd) = 0;
   /// True when the position is at or past the file's length.
   virtual DosError AtEnd(bool& atEnd) = 0;
-  /// True for a file that has a length, so that every byte a read brings
-  /// lies inside it (a regular file); false also when not known (a device
-  /// may bring bytes for ever and have no length).
-  virtual bool HasLength() { return false; }
   /// Reads on in the line of a text file that line holds so far (a fresh
   /// TextLine for each line): LF ends it, a CR before the LF is dropped, a
   /// last line without LF counts. At most maxLength characters are kept and
@@ -249,20 +240,10 @@ class ConsoleDevice {
   /// except the late answer to a cursor query that went unanswered, which
   /// is passed over once; the end of the input comes back as 0.
   virtual DosError ReadKey(std::uint8_t& key) = 0;
-  /// True once when Ctrl-C has arrived since the last call.
+  /// True once when Ctrl-C has arrived since the last call. Asked before
+  /// every record of a scan, so it must cost little more than a load (a
+  /// flag that a signal handler sets).
   virtual bool TakeBreak() = 0;
-
-  /// False when TakeBreak would be false, told without a call, so that the
-  /// check before every record of a scan costs one load: a device whose
-  /// Ctrl-C is a flag that a signal handler sets shows that flag.
-  bool MayHoldBreak() const { return breakFlag_ == nullptr || *breakFlag_ != 0; }
-
- protected:
-  /// For a device whose TakeBreak is false while *flag is 0.
-  void ShowBreakFlag(const volatile std::sig_atomic_t* flag) { breakFlag_ = flag; }
-
- private:
-  const volatile std::sig_atomic_t* breakFlag_ = nullptr;
 };
 
 /// The process: its parameters, its environment and the clock.

@@ -70,17 +70,23 @@ class MadeFile : public host::File {
     position_ += done;
     return host::dos_error::kNone;
   }
+  host::DosError ReadSome(std::uint8_t* data, std::size_t size, std::size_t& done) override {
+    return Read(data, size, done);
+  }
   host::DosError Write(const std::uint8_t*, std::size_t) override { return host::dos_error::kAccessDenied; }
   host::DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t*, std::size_t size,
                        std::uint64_t) override {
     if (stores) stores->emplace_back(position, std::string(reinterpret_cast<const char*>(data), size));
     return host::dos_error::kNone;
   }
+  host::DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
+                              std::size_t size, std::uint64_t recordEnd) override {
+    return Store(position, data, replaced, size, recordEnd);
+  }
   host::DosError AtEnd(bool& atEnd) override {
     atEnd = position_ >= length_(position_);
     return host::dos_error::kNone;
   }
-  bool HasLength() override { return true; }
   host::DosError ReadLine(std::size_t, host::TextLine&) override { return host::dos_error::kAccessDenied; }
   host::DosError WriteLine(std::string_view) override { return host::dos_error::kAccessDenied; }
   host::DosError Close() override { return host::dos_error::kNone; }

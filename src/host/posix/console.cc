@@ -38,9 +38,7 @@ std::optional<int> ReadCursorReport(SystemCalls& calls, int fd) {
 
 }  // namespace
 
-PosixConsole::PosixConsole(Charset charset, SystemCalls& calls) : charset_(charset), calls_(calls) {
-  ShowBreakFlag(&breakPending);
-}
+PosixConsole::PosixConsole(Charset charset, SystemCalls& calls) : charset_(charset), calls_(calls) {}
 
 DosError PosixConsole::Write(std::string_view bytes) {
   std::size_t stored = 0;

@@ -107,7 +107,6 @@ class PosixFile : public File {
   DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
                         std::size_t size, std::uint64_t recordEnd) override;
   DosError AtEnd(bool& atEnd) override;
-  bool HasLength() override { return regular_; }
   DosError ReadLine(std::size_t maxLength, TextLine& line) override;
   DosError WriteLine(std::string_view text) override;
   DosError Close() override;

@@ -99,6 +99,8 @@ class WindowsFile : public File {
 
   DosError Seek(std::uint64_t position) override;
   DosError Read(std::uint8_t* data, std::size_t size, std::size_t& done) override;
+  /// As Read: a read of a disk file is not split short of its end.
+  DosError ReadSome(std::uint8_t* data, std::size_t size, std::size_t& done) override { return Read(data, size, done); }
   DosError Write(const std::uint8_t* data, std::size_t size) override;
   DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced, std::size_t size,
                  std::uint64_t recordEnd) override;
