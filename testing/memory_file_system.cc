@@ -328,6 +328,12 @@ DosError MemoryFileSystem::FindFirst(const host::DosPath& dosPath, bool& found) 
   return dos_error::kNone;
 }
 
+std::optional<std::string> MemoryFileSystem::HostPathOf(const host::DosPath& dosPath) {
+  const std::optional<host::HostPath> path = host::TranslateDosPath(dosPath, drives_);
+  if (!path) return std::nullopt;
+  return path->Joined();
+}
+
 std::string MemoryFileSystem::FullPath(const host::DosPath& dosPath) { return host::FullDosPath(dosPath, drives_); }
 
 DosError MemoryFileSystem::OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) {

@@ -194,7 +194,7 @@ class FileSystem {
   /// The host's path of a DOS path, to be shown in a message: where an
   /// open would look, its names matched as far as they exist. Nothing
   /// when the path names no host file, or when the host cannot tell.
-  virtual std::optional<std::string> HostPathOf(const DosPath&) { return std::nullopt; }
+  virtual std::optional<std::string> HostPathOf(const DosPath& dosPath) = 0;
 
   // A path that ends in a separator names no file for these (error 3), nor
   // for FindFirst, as on DOS.
