@@ -102,7 +102,7 @@ DriveDirectories& NameIndex::NoRoots() {
   return none;
 }
 
-const std::string* NameIndex::Listing::Match(std::string_view name, bool* exact) const {
+const std::string* NameIndex::Index::Match(std::string_view name, bool* exact) const {
   auto found = std::lower_bound(entries.begin(), entries.end(), name,
                                 [](const std::string& entry, std::string_view key) { return FoldedLess(entry, key); });
   if (found == entries.end() || !SameNameIgnoringCase(*found, name)) return nullptr;
@@ -114,130 +114,134 @@ const std::string* NameIndex::Listing::Match(std::string_view name, bool* exact)
   return match;
 }
 
-NameIndex::Entry NameIndex::MatchingEntry(const std::string& directory, const std::string& name) {
-  if (name == "." || name == "..") return {name, How::kAsSpelled, {}, false};
+std::optional<NameIndex::Stamp> NameIndex::StampOf(const std::string& directory) {
+  struct stat status;
+  if (!Status(roots_, directory, status, true)) return std::nullopt;
+  return Stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
+}
+
+bool NameIndex::Index::Answers(std::string_view name) const {
+  // An entry of the exact spelling is looked at, as without an index.
+  bool exact = false;
+  Match(name, &exact);
+  return searchable && !exact;
+}
+
+std::optional<NameIndex::Step> NameIndex::FromIndex(const std::string& directory, const std::string& name,
+                                                    std::optional<Stamp>& stamp) {
+  const auto found = indexes_.find(directory);
+  if (found == indexes_.end() || !found->second.Answers(name)) return std::nullopt;
+  if (!stamp) stamp = StampOf(directory);
+  if (!stamp || *stamp != found->second.stamp) {
+    indexes_.erase(found);
+    return std::nullopt;
+  }
+  const std::string* match = found->second.Match(name);
+  if (match == nullptr) return Step{name};
+  return Step{*match, true};
+}
+
+bool NameIndex::EnterIndexed(std::string& directory, const std::vector<std::string>& names, std::size_t& next,
+                             std::optional<Stamp>& stamp) {
+  std::string spelled = directory;
+  std::string deepest;
+  std::size_t after = next;
+  for (std::size_t i = next; i + 1 < names.size(); ++i) {
+    AppendHost(spelled, names[i]);
+    const auto found = indexes_.find(spelled);
+    if (found != indexes_.end() && found->second.Answers(names[i + 1])) {
+      deepest = spelled;
+      after = i + 1;
+    }
+  }
+  if (after == next) return false;
+  // A stat that finds the directory finds each name on the way to it spelled
+  // as it is, and an entry of the exact spelling is the one that stands for it.
+  std::optional<Stamp> entered = StampOf(deepest);
+  if (!entered) {
+    indexes_.erase(deepest);
+    return false;
+  }
+  directory = std::move(deepest);
+  next = after;
+  stamp = entered;
+  return true;
+}
+
+NameIndex::Step NameIndex::MatchingEntry(const std::string& directory, const std::string& name) {
   const std::string exact = JoinHost(directory, name);
   struct stat status;
-  if (Status(roots_, exact, status, false)) return {name, How::kExact, {}, false};
+  if (Status(roots_, exact, status, false)) return {name, true};
   // Only then does the directory show that no entry has the exact spelling.
   const bool noExactEntry = errno == ENOENT;
-  if (!Status(roots_, directory, status, true)) {
+  const std::optional<Stamp> stamp = StampOf(directory);
+  if (!stamp) {
     const int error = errno;
-    listings_.erase(directory);
-    return {name, How::kAsSpelled, {}, false, NameAbsent(error) ? 0 : error};
+    indexes_.erase(directory);
+    return {name, false, NameAbsent(error) ? 0 : error};
   }
-  const Stamp stamp{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
-  auto found = listings_.find(directory);
-  if (found == listings_.end() || found->second.stamp != stamp) {
-    if (found != listings_.end()) listings_.erase(found);
+  auto found = indexes_.find(directory);
+  if (found == indexes_.end() || found->second.stamp != *stamp) {
+    if (found != indexes_.end()) indexes_.erase(found);
     const std::int64_t listingBegan = clock_();
-    Listing listing{stamp, {}};
-    if (const int error = ListDirectory(roots_, directory, listing.entries)) {
-      return {name, How::kAsSpelled, {}, false, NameAbsent(error) ? 0 : error};
+    Index index{*stamp, {}};
+    if (const int error = ListDirectory(roots_, directory, index.entries)) {
+      return {name, false, NameAbsent(error) ? 0 : error};
     }
-    std::sort(listing.entries.begin(), listing.entries.end(), [](const std::string& a, const std::string& b) {
+    std::sort(index.entries.begin(), index.entries.end(), [](const std::string& a, const std::string& b) {
       return FoldedLess(a, b) || (!FoldedLess(b, a) && a < b);
     });
-    if (listingBegan - stamp.modifiedNs < kSettledNs) {
-      const std::string* match = listing.Match(name);
-      if (match == nullptr) return {name, How::kAsSpelled, {}, false};
-      return {*match, noExactEntry ? How::kListed : How::kAsSpelled, stamp, false};
+    if (listingBegan - stamp->modifiedNs < kSettledNs) {
+      const std::string* match = index.Match(name);
+      if (match == nullptr) return {name};
+      return {*match, noExactEntry};
     }
-    listing.entries.shrink_to_fit();
-    found = listings_.emplace(directory, std::move(listing)).first;
+    index.entries.shrink_to_fit();
+    found = indexes_.emplace(directory, std::move(index)).first;
   }
-  // The match holds while the stamp does, unless the exact spelling came
-  // in between the two calls above.
-  bool exactListed = false;
-  const std::string* match = found->second.Match(name, &exactListed);
-  if (match == nullptr) return {name, How::kAsSpelled, {}, false};
-  return {*match, noExactEntry ? How::kListed : How::kAsSpelled, stamp, noExactEntry && !exactListed};
-}
-
-std::optional<std::string> NameIndex::StillHolds(const std::string& base, const std::vector<Step>& steps) {
-  std::string directory = base;
-  // Whether status is the stat of directory.
-  bool statted = false;
-  struct stat status;
-  for (std::size_t i = 0; i < steps.size();) {
-    if (!steps[i].listed) {
-      // One stat shows that every entry of the run still exists as spelled.
-      while (i < steps.size() && !steps[i].listed) AppendHost(directory, steps[i++].name);
-      if (!Status(roots_, directory, status, true)) return std::nullopt;
-      statted = true;
-      continue;
-    }
-    if (!statted && !Status(roots_, directory, status, true)) return std::nullopt;
-    const Stamp now{status.st_dev, status.st_ino, Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
-    if (now != steps[i].stamp) return std::nullopt;
-    AppendHost(directory, steps[i++].name);
-    statted = false;
-  }
-  return directory;
-}
-
-std::string NameIndex::ResolveDirectory(const HostPath& path, std::vector<Step>& steps, int& error) {
-  steps.clear();
-  if (path.components.size() < 2) return path.base;
-  std::string spelled = path.base;
-  for (std::size_t i = 0; i + 1 < path.components.size(); ++i) AppendHost(spelled, path.components[i]);
-  // The directories of a board are looked up again and again: what a walk
-  // matched is used again while each of its steps still holds.
-  const auto known = directories_.find(spelled);
-  if (known != directories_.end()) {
-    if (std::optional<std::string> directory = StillHolds(path.base, known->second)) {
-      steps = known->second;
-      return *directory;
-    }
-    directories_.erase(known);
-  }
-  bool holds = true;
-  std::string directory = path.base;
-  for (std::size_t i = 0; i + 1 < path.components.size(); ++i) {
-    Entry entry = MatchingEntry(directory, path.components[i]);
-    if (entry.error != 0) {
-      error = entry.error;
-      steps.clear();
-      return directory;
-    }
-    holds = holds && entry.Holds();
-    AppendHost(directory, entry.name);
-    steps.push_back({std::move(entry.name), entry.how == How::kListed, entry.stamp});
-  }
-  if (!holds) {
-    steps.clear();
-    return directory;
-  }
-  // Only a few: a board's programs use a handful of directories again.
-  if (directories_.size() >= kKeptDirectories) directories_.clear();
-  directories_.emplace(std::move(spelled), steps);
-  return directory;
+  found->second.searchable = found->second.searchable || noExactEntry;
+  const std::string* match = found->second.Match(name);
+  if (match == nullptr) return {name};
+  return {*match, noExactEntry};
 }
 
 std::pair<std::string, bool> NameIndex::Walk(const HostPath& path, int& error) {
   error = 0;
-  if (path.components.empty()) return {path.base, false};
-  // A file is often opened just after a test of its existence: the whole
-  // walk is used again while each of its steps still holds, and then its
-  // last entry still exists.
-  const std::string spelled = path.Joined();
-  if (spelled == lastSpelled_) {
-    if (std::optional<std::string> resolved = StillHolds(path.base, lastSteps_)) return {*resolved, true};
+  const std::vector<std::string>& names = path.components;
+  if (names.empty()) return {path.base, false};
+  std::string directory = path.base;
+  // The stamp of directory when this walk took it.
+  std::optional<Stamp> stamp;
+  bool restTried = false;
+  // Each name is matched by the first of these that can tell, the cheapest
+  // first: "." and ".." as spelled; an index whose directory's stamp is the
+  // same, once a stat has found the names to it spelled as they are; one
+  // look at the rest of the path spelled as it is; else the entry of the
+  // exact spelling or the listing's match.
+  for (std::size_t next = 0;;) {
+    const std::string& name = names[next];
+    std::optional<Step> step;
+    if (name == "." || name == "..") {
+      step = Step{name};
+    } else {
+      if (!stamp && EnterIndexed(directory, names, next, stamp)) continue;
+      step = FromIndex(directory, name, stamp);
+    }
+    if (!step && !restTried && next + 1 < names.size()) {
+      restTried = true;
+      std::string rest = directory;
+      for (std::size_t i = next; i < names.size(); ++i) AppendHost(rest, names[i]);
+      if (EntryExists(roots_, rest)) return {std::move(rest), true};
+    }
+    if (!step) step = MatchingEntry(directory, name);
+    stamp.reset();
+    if (step->error != 0) {
+      error = step->error;
+      if (next + 1 < names.size()) return {std::move(directory), false};
+    }
+    AppendHost(directory, step->name);
+    if (++next == names.size()) return {std::move(directory), step->seen};
   }
-  lastSpelled_.clear();
-  std::vector<Step> steps;
-  const std::string directory = ResolveDirectory(path, steps, error);
-  if (error != 0) return {directory, false};
-  Entry last = MatchingEntry(directory, path.components.back());
-  error = last.error;
-  const bool seen = last.how != How::kAsSpelled;
-  std::string resolved = JoinHost(directory, last.name);
-  if ((!steps.empty() || path.components.size() == 1) && last.Holds()) {
-    steps.push_back({std::move(last.name), last.how == How::kListed, last.stamp});
-    lastSpelled_ = spelled;
-    lastSteps_ = std::move(steps);
-  }
-  return {std::move(resolved), seen};
 }
 
 std::string NameIndex::Resolve(const HostPath& path, int* listingError) {

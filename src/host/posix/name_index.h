@@ -22,10 +22,13 @@ namespace host {
 /// were (one stat before each use), so the cost of a lookup does not grow
 /// with the directory, and an entry that another process creates, renames
 /// or removes is seen at once, also when the modification time is put back
-/// (touch -r, rsync -t, tar): no process can set the change time. A listing is kept only when the directory's
-/// modification time was at least kSettledNs older than the clock when the
-/// listing began: a change within the file system's time resolution would
-/// not show in the modification time.
+/// (touch -r, rsync -t, tar): no process can set the change time. A listing
+/// is kept only when the directory's modification time was at least
+/// kSettledNs older than the clock when the listing began: a change within
+/// the file system's time resolution would not show in the modification
+/// time. The indexes are the only thing kept: a walk asks them afresh each
+/// time, one stat for each directory with an index on the way and one for
+/// each run of names spelled as they are.
 class NameIndex {
  public:
   /// Nanoseconds since the epoch, on the clock that file times use.
@@ -60,60 +63,52 @@ class NameIndex {
     std::int64_t changedNs = 0;
     bool operator==(const Stamp&) const = default;
   };
-  /// A directory's entries in case-blind order, equal names in byte order:
-  /// the first entry equal to a name is the one that stands for it. A
-  /// sorted list takes a third of the memory of a hash map.
-  struct Listing {
+  /// A directory's entries as listed under its stamp, in case-blind order,
+  /// equal names in byte order: the first entry equal to a name is the one
+  /// that stands for it. A sorted list takes a third of the memory of a
+  /// hash map.
+  struct Index {
     Stamp stamp;
     std::vector<std::string> entries;
+    /// A name was seen not to be there under this stamp, rather than
+    /// refused: the directory can be searched, so a name that it does not
+    /// list is not there either.
+    bool searchable = false;
 
     /// The entry that stands for name, or nothing; with exact, also
     /// whether an entry is spelled exactly as name.
     const std::string* Match(std::string_view name, bool* exact = nullptr) const;
+    /// Whether the index alone tells the entry for name, once its stamp holds.
+    bool Answers(std::string_view name) const;
+  };
+  /// How a walk matched one component.
+  struct Step {
+    std::string name;   ///< the directory entry, or the component as spelled
+    bool seen = false;  ///< an entry of that name was seen to be there
+    int error = 0;      ///< the errno value of a directory that is there but could not be listed
   };
 
-  /// How a lookup matched a component.
-  enum class How {
-    kExact,     ///< the entry of the exact spelling exists
-    kListed,    ///< no entry of the exact spelling; the listing's match
-    kAsSpelled  ///< "." or "..", no match, or the directory not there
-  };
-  struct Entry {
-    std::string name;
-    How how = How::kAsSpelled;
-    /// For kListed: the directory's stamp, and whether its listing is kept,
-    /// so that the match holds while the stamp does.
-    Stamp stamp;
-    bool kept = false;
-    /// The errno value of a directory that is there but could not be listed.
-    int error = 0;
+  /// The stamp of a directory that is there, its links followed.
+  std::optional<Stamp> StampOf(const std::string& directory);
+  /// The step for name from the index of directory alone, when the index
+  /// answers for name and its stamp (taken now unless the walk holds it)
+  /// is the directory's; else nothing.
+  std::optional<Step> FromIndex(const std::string& directory, const std::string& name, std::optional<Stamp>& stamp);
+  /// Moves directory down to the deepest directory whose index answers for
+  /// the name that follows, reached by names[next..] spelled as they are:
+  /// one stat shows each of them there and gives the directory's stamp.
+  bool EnterIndexed(std::string& directory, const std::vector<std::string>& names, std::size_t& next,
+                    std::optional<Stamp>& stamp);
+  /// The step for name in directory: the exact spelling if there is an
+  /// entry of it, else the index's match, the directory listed (and the
+  /// listing kept once settled) when its index is missing or stale.
+  Step MatchingEntry(const std::string& directory, const std::string& name);
 
-    /// True when the match holds as long as the directories do.
-    bool Holds() const { return how == How::kExact || (how == How::kListed && kept); }
-  };
-  Entry MatchingEntry(const std::string& directory, const std::string& name);
-
-  struct Step;
-  /// The host path of the directory that holds the path's last component;
-  /// steps become the walk's steps when they hold while the directories do,
-  /// else they stay empty. error: as for Walk.
-  std::string ResolveDirectory(const HostPath& path, std::vector<Step>& steps, int& error);
   /// The host path of a path and whether its last entry was seen to exist;
   /// error gets the errno value of a listing that failed, else 0.
   std::pair<std::string, bool> Walk(const HostPath& path, int& error);
   /// Find, with the listing's error.
   bool Search(const HostPath& path, int& error);
-
-  /// One component of a directory path as a walk matched it.
-  struct Step {
-    std::string name;
-    bool listed = false;  ///< matched through a kept listing of this stamp
-    Stamp stamp;
-  };
-  /// The directory that steps lead to from base, while each step still
-  /// holds: a run of exact steps while their joined path exists, a listed
-  /// one while its directory's stamp is the same.
-  std::optional<std::string> StillHolds(const std::string& base, const std::vector<Step>& steps);
 
   NameIndex(Clock clock, DriveDirectories& roots);
   /// The roots of no drive, for an index that is given none.
@@ -122,13 +117,7 @@ class NameIndex {
   Clock clock_;
   DriveDirectories& roots_;
   /// By the directory's host path.
-  std::unordered_map<std::string, Listing> listings_;
-  /// The steps of each directory path that a walk matched, by its spelling.
-  std::unordered_map<std::string, std::vector<Step>> directories_;
-  /// The spelling and the steps of the last whole walk that holds.
-  std::string lastSpelled_;
-  std::vector<Step> lastSteps_;
-  static constexpr std::size_t kKeptDirectories = 16;
+  std::unordered_map<std::string, Index> indexes_;
 };
 
 }  // namespace host
