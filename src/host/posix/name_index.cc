@@ -23,7 +23,7 @@ char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a'
 /// As stat(2) or, with followLinks false, lstat(2).
 bool Status(DriveDirectories& roots, const std::string& path, struct stat& status, bool followLinks) {
   const DriveDirectories::Start start = roots.StartOf(path);
-  return fstatat(start.directory, start.rest, &status, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+  return roots.Calls().StatusAt(start.directory, start.rest, status, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool EntryExists(DriveDirectories& roots, const std::string& hostPath) {
@@ -31,22 +31,36 @@ bool EntryExists(DriveDirectories& roots, const std::string& hostPath) {
   return Status(roots, hostPath, status, false);
 }
 
-struct CloseDirectory {
-  void operator()(DIR* stream) const { closedir(stream); }
+/// A directory listing, closed through the calls that opened it.
+class DirectoryStream {
+ public:
+  DirectoryStream(SystemCalls& calls, DIR* stream) : calls_(calls), stream_(stream) {}
+  DirectoryStream(const DirectoryStream&) = delete;
+  DirectoryStream& operator=(const DirectoryStream&) = delete;
+  ~DirectoryStream() {
+    if (stream_ != nullptr) calls_.CloseDirectory(stream_);
+  }
+  explicit operator bool() const { return stream_ != nullptr; }
+  /// The next entry, or nullptr at the end (errno 0) or on failure.
+  const dirent* Next() { return calls_.ReadDirectory(stream_); }
+
+ private:
+  SystemCalls& calls_;
+  DIR* stream_;
 };
-using DirectoryStream = std::unique_ptr<DIR, CloseDirectory>;
 
 DirectoryStream OpenDirectory(DriveDirectories& roots, const std::string& directory) {
+  SystemCalls& calls = roots.Calls();
   const DriveDirectories::Start start = roots.StartOf(directory);
-  const int fd = openat(start.directory, start.rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  DirectoryStream stream(fdopendir(fd));
-  if (!stream) {
+  const int fd = calls.Open(start.directory, start.rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return DirectoryStream(calls, nullptr);
+  DIR* const stream = calls.OpenDirectory(fd);
+  if (stream == nullptr) {
     const int error = errno;
-    close(fd);
+    calls.Close(fd);
     errno = error;
   }
-  return stream;
+  return DirectoryStream(calls, stream);
 }
 
 /// True for an errno value that says a name is not there or leads nowhere,
@@ -60,7 +74,7 @@ int ListDirectory(DriveDirectories& roots, const std::string& directory, std::ve
   DirectoryStream stream = OpenDirectory(roots, directory);
   while (stream) {
     errno = 0;
-    const dirent* entry = readdir(stream.get());
+    const dirent* entry = stream.Next();
     if (entry == nullptr) break;
     names.emplace_back(entry->d_name);
   }
