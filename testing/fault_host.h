@@ -100,6 +100,7 @@ class FaultFiles : public host::FileSystem {
     return inner_.FindFirst(dosPath, found);
   }
   std::string FullPath(const host::DosPath& dosPath) override { return inner_.FullPath(dosPath); }
+  std::optional<std::string> HostPathOf(const host::DosPath& dosPath) override { return inner_.HostPathOf(dosPath); }
   host::DosError OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override;
   host::DosError Create(const host::DosPath& dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) override;
   host::DosError OpenRead(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override;

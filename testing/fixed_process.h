@@ -19,6 +19,9 @@ class FixedProcess : public host::Process {
   /// The entries that Environment finds, by exact name.
   std::map<std::string, std::string, std::less<>> environment;
   std::vector<std::string> parameters;
+  std::string programName = "ownertag";
+  /// What LastFailure tells; the test's files say nothing of their causes.
+  std::string lastFailure;
   host::DateTime now;
 
   std::optional<std::string> Environment(std::string_view name) override {
@@ -27,6 +30,8 @@ class FixedProcess : public host::Process {
     return found->second;
   }
   std::vector<std::string> Parameters() override { return parameters; }
+  std::string ProgramName() override { return programName; }
+  std::string LastFailure() override { return lastFailure; }
   host::DateTime Now() override { return now; }
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@ class ForwardingFileSystem : public host::FileSystem {
     return inner_.FindFirst(dosPath, found);
   }
   std::string FullPath(const host::DosPath& dosPath) override { return inner_.FullPath(dosPath); }
+  std::optional<std::string> HostPathOf(const host::DosPath& dosPath) override { return inner_.HostPathOf(dosPath); }
   host::DosError OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override {
     return inner_.OpenReadWrite(dosPath, file);
   }

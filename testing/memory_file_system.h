@@ -42,6 +42,8 @@ class MemoryFileSystem : public host::FileSystem {
 
   host::DosError FindFirst(const host::DosPath& dosPath, bool& found) override;
   std::string FullPath(const host::DosPath& dosPath) override;
+  /// Nothing: the files lie in memory, on no host path.
+  std::optional<std::string> HostPathOf(const host::DosPath&) override { return std::nullopt; }
   host::DosError OpenReadWrite(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override;
   host::DosError Create(const host::DosPath& dosPath, host::CreateMode mode, std::unique_ptr<host::File>& file) override;
   host::DosError OpenRead(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) override;

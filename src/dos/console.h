@@ -47,6 +47,11 @@ class Console {
   /// Reads one key without echo and without Enter; Ctrl-C ends the program.
   std::uint8_t ReadKey(std::source_location where = std::source_location::current());
 
+  /// Writes a hint beside the console output: the program's name, ": ",
+  /// text and a line end on the standard error, as the bytes stand; a
+  /// failure changes nothing.
+  void WriteHint(std::string_view text);
+
   /// Writes the runtime error report as a line of its own (a line end
   /// first when the current line holds text), ignoring write failures.
   void WriteStopReport(std::string_view text);
@@ -77,6 +82,9 @@ class Console {
   void Track(std::string_view text, bool lineEnd);
   /// Writes bytes; a failure takes the road onFailure names (kStop or kIgnore).
   void Send(std::string_view bytes, OnFailure onFailure, const std::source_location& where);
+  /// Applies the failure rule to the outcome of a device operation, which
+  /// names itself in a stop's message.
+  void Check(DosError error, OnFailure onFailure, std::string_view operation, const std::source_location& where);
   [[noreturn]] void CtrlBreak();
   std::string Render(std::string_view text);
 

@@ -200,6 +200,10 @@ class FileSystem {
   /// and so does one that the board's files give when no drive holds the
   /// current directory: handed over again, each names the same file.
   virtual std::string FullPath(const DosPath& dosPath) = 0;
+  /// The host's path of a DOS path, to be shown in a message: where an
+  /// open would look, its names matched as far as they exist. Nothing
+  /// when the path names no host file, or when the host cannot tell.
+  virtual std::optional<std::string> HostPathOf(const DosPath& dosPath) = 0;
 
   // A path that ends in a separator names no file for these (error 3), nor
   // for FindFirst, as on DOS.
@@ -237,6 +241,9 @@ class ConsoleDevice {
   virtual DosError ClearToEndOfLine() = 0;
   /// The character set the device takes: code page 437 bytes, or UTF-8.
   virtual Charset OutputCharset() = 0;
+  /// Writes bytes to the standard error, for a message beside the console
+  /// output; a failure changes nothing.
+  virtual void WriteError(std::string_view bytes) = 0;
   /// Reads one key from the standard input, without echo and without
   /// waiting for Enter. An escape sequence comes back as one key (27),
   /// except the late answer to a cursor query that went unanswered, which
@@ -268,6 +275,14 @@ class Process {
   /// The command-line parameters (without the program name), as bytes in
   /// the program's code page.
   virtual std::vector<std::string> Parameters() = 0;
+  /// The name the program was started by, in lower case and without its
+  /// directory, for messages on the standard error.
+  virtual std::string ProgramName() = 0;
+  /// The cause of the last failure that the host gave as a DOS error, in
+  /// the host's own words whatever the user's locale (the C locale's, in
+  /// English): a system error's text, or a fixed text for a refusal the
+  /// host makes itself. Empty when the host knows none.
+  virtual std::string LastFailure() = 0;
   /// The local date and time.
   virtual DateTime Now() = 0;
 };

@@ -54,7 +54,7 @@ class ProcessLimitsTest : public ::testing::Test {
         ? support::RunProgram(ProgramPath(program), args, env, board_.WorkDir(), "")
         : support::RunProgram(prlimit_, command, env, board_.WorkDir(), "");
     result.out = support::MaskPlace(result.out);
-    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(support::StopLineFits(ProgramName(program), result.out, result.err));
     support::Tree after = board_.Snapshot();
     after.erase(std::string(kReportEntry));
     support::Tree expected = before;

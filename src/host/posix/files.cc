@@ -52,9 +52,11 @@ DosError OpenChecked(DriveDirectories& roots, const std::string& name, int flags
   const bool readOnly = regular && (status.st_mode & S_IWUSR) == 0;
   const bool waits =
       S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || (S_ISCHR(status.st_mode) && isatty(fd.get()) == 1);
-  if (S_ISDIR(status.st_mode) || S_ISBLK(status.st_mode) || waits || (mayWrite && readOnly)) {
-    return dos_error::kAccessDenied;
-  }
+  if (S_ISDIR(status.st_mode)) return Refused(dos_error::kAccessDenied, "a directory, not a file");
+  if (S_ISBLK(status.st_mode)) return Refused(dos_error::kAccessDenied, "a block device, which the tools never write");
+  if (waits) return Refused(dos_error::kAccessDenied, "a FIFO, a socket or a terminal, which the tools never wait on");
+  // What the system says to a user who may not write the file.
+  if (mayWrite && readOnly) return DosErrorFromHost(EACCES, Operation::kOther);
   // A device that is used waits in its transfers as usual; a regular
   // file never waits, so its open needs no second call.
   if (!regular && fcntl(fd.get(), F_SETFL, flags) != 0) return DosErrorFromHost(errno, Operation::kOther);
@@ -348,7 +350,7 @@ std::optional<HostPath> PosixFileSystem::Translate(const DosPath& dosPath) {
 
 DosError PosixFileSystem::HostName(const DosPath& dosPath, std::string& name) {
   const std::optional<HostPath> path = Translate(dosPath);
-  if (!path) return dos_error::kPathNotFound;
+  if (!path) return Refused(dos_error::kPathNotFound, "the path leads to no directory of the host");
   int listingError = 0;
   name = names_.Resolve(*path, &listingError);
   return listingError != 0 ? DosErrorFromHost(listingError, Operation::kOther) : dos_error::kNone;
@@ -362,6 +364,14 @@ DosError PosixFileSystem::FindFirst(const DosPath& dosPath, bool& found) {
 }
 
 std::string PosixFileSystem::FullPath(const DosPath& dosPath) { return FullDosPath(dosPath, drives_); }
+
+std::optional<std::string> PosixFileSystem::HostPathOf(const DosPath& dosPath) {
+  std::optional<HostPath> path = Translate(dosPath);
+  if (!path) return std::nullopt;
+  // A host path keeps its "."; a last one names the directory it stands in.
+  if (!path->components.empty() && path->components.back() == ".") path->components.pop_back();
+  return names_.Resolve(*path);
+}
 
 DosError PosixFileSystem::Open(const DosPath& dosPath, int flags, std::unique_ptr<File>& file,
                                const PrepareOpened& prepare) {

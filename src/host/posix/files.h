@@ -29,6 +29,8 @@ class PosixFileSystem : public FileSystem {
 
   DosError FindFirst(const DosPath& dosPath, bool& found) override;
   std::string FullPath(const DosPath& dosPath) override;
+  /// Case-blind resolved.
+  std::optional<std::string> HostPathOf(const DosPath& dosPath) override;
 
   DosError OpenReadWrite(const DosPath& dosPath, std::unique_ptr<File>& file) override;
   DosError Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) override;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dos/codepage.h"
+#include "host/posix/dos_errors.h"
 #include "host/posix/paths.h"
 #include "host/posix/signals.h"
 
@@ -76,8 +77,8 @@ Charset StartProcess() {
 
 PosixPieces::PosixPieces(int argc, char** argv, SystemCalls& calls)
     : posixConsole(StartProcess(), calls),
-      posixProcess(ParametersOf(argc, argv, posixConsole.OutputCharset())),
-      posixFiles(DriveMapFromEnvironment(ProcessEnvironment), ProgramNameOf(argc, argv), calls) {}
+      posixProcess(ParametersOf(argc, argv, posixConsole.OutputCharset()), ProgramNameOf(argc, argv)),
+      posixFiles(DriveMapFromEnvironment(ProcessEnvironment), posixProcess.ProgramName(), calls) {}
 
 PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls)
     : PosixPieces(argc, argv, calls), PlatformHost(posixFiles, posixConsole, posixProcess) {}
@@ -85,5 +86,7 @@ PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls)
 std::unique_ptr<PlatformHost> MakeHost(int argc, char** argv) { return std::make_unique<PosixHost>(argc, argv); }
 
 std::optional<std::string> PosixProcess::Environment(std::string_view name) { return ProcessEnvironment(name); }
+
+std::string PosixProcess::LastFailure() { return LastHostFailure(); }
 
 }  // namespace host

@@ -19,14 +19,18 @@ namespace host {
 /// handed in.
 class PosixProcess : public Process {
  public:
-  explicit PosixProcess(std::vector<std::string> parameters) : parameters_(std::move(parameters)) {}
+  PosixProcess(std::vector<std::string> parameters, std::string programName)
+      : parameters_(std::move(parameters)), programName_(std::move(programName)) {}
 
   std::optional<std::string> Environment(std::string_view name) override;
   std::vector<std::string> Parameters() override { return parameters_; }
+  std::string ProgramName() override { return programName_; }
+  std::string LastFailure() override;
   DateTime Now() override;
 
  private:
   std::vector<std::string> parameters_;
+  std::string programName_;
 };
 
 /// The pieces of the Linux host, made from the command line, the

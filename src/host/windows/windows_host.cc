@@ -357,6 +357,12 @@ DosError WindowsFileSystem::FindFirst(const DosPath& dosPath, bool& any) {
 
 std::string WindowsFileSystem::FullPath(const DosPath& dosPath) { return FullDosPathOn(dosPath, drives_); }
 
+std::optional<std::string> WindowsFileSystem::HostPathOf(const DosPath& dosPath) {
+  const std::optional<std::wstring> path = WindowsPath(dosPath, drives_);
+  if (!path) return std::nullopt;
+  return Utf16ToCp437(*path);
+}
+
 DosError WindowsFileSystem::OpenReadWrite(const DosPath& dosPath, std::unique_ptr<File>& file) {
   return OpenAs(calls_, WindowsPath(dosPath, drives_), OpenMode::kReadWrite, false, file);
 }
@@ -390,6 +396,19 @@ DosError WindowsConsole::Write(std::string_view bytes) {
   std::size_t stored = 0;
   return WriteAt(RealSystemCalls(), output_, std::nullopt, reinterpret_cast<const std::uint8_t*>(redirected.data()),
                  redirected.size(), stored);
+}
+
+void WindowsConsole::WriteError(std::string_view bytes) {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  if (IsConsole(error)) {
+    WriteConsoleText(error, bytes);
+    return;
+  }
+  const std::string redirected = WithDosLineEnds(bytes);
+  std::size_t stored = 0;
+  WriteAt(RealSystemCalls(), error, std::nullopt, reinterpret_cast<const std::uint8_t*>(redirected.data()),
+          redirected.size(), stored);
 }
 
 std::optional<int> WindowsConsole::QueryCursorRow() {
@@ -446,6 +465,18 @@ std::optional<std::string> WindowsProcess::Environment(std::string_view name) {
   if (!value) return std::nullopt;
   return Utf16ToCp437(*value);
 }
+
+std::string WindowsProcess::ProgramName() {
+  std::wstring file(MAX_PATH, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size()));
+  file.resize(length < file.size() ? length : 0);
+  std::string name = Utf16ToCp437(file.substr(file.find_last_of(L"\\/") + 1));
+  for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  if (name.ends_with(".exe")) name.resize(name.size() - 4);
+  return name;
+}
+
+std::string WindowsProcess::LastFailure() { return LastWindowsFailure(); }
 
 DateTime WindowsProcess::Now() { return LocalNow(); }
 

@@ -39,6 +39,7 @@ class WindowsFileSystem : public FileSystem {
 
   DosError FindFirst(const DosPath& dosPath, bool& found) override;
   std::string FullPath(const DosPath& dosPath) override;
+  std::optional<std::string> HostPathOf(const DosPath& dosPath) override;
 
   DosError OpenReadWrite(const DosPath& dosPath, std::unique_ptr<File>& file) override;
   DosError Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) override;
@@ -62,6 +63,7 @@ class WindowsConsole : public ConsoleDevice {
   DosError ClearToEndOfLine() override;
   /// Code page 437 bytes; on a console they are shown as their glyphs.
   Charset OutputCharset() override { return Charset::kBytes; }
+  void WriteError(std::string_view bytes) override;
   DosError ReadKey(std::uint8_t& key) override;
   bool TakeBreak() override;
 
@@ -78,6 +80,9 @@ class WindowsProcess : public Process {
 
   std::optional<std::string> Environment(std::string_view name) override;
   std::vector<std::string> Parameters() override { return parameters_; }
+  /// The base name of the program's file, without ".exe".
+  std::string ProgramName() override;
+  std::string LastFailure() override;
   DateTime Now() override;
 
  private:
