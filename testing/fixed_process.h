@@ -20,6 +20,8 @@ class FixedProcess : public host::Process {
   std::map<std::string, std::string, std::less<>> environment;
   std::vector<std::string> parameters;
   std::string programName = "ownertag";
+  /// What LastFailure tells; the test's files say nothing of their causes.
+  std::string lastFailure;
   host::DateTime now;
 
   std::optional<std::string> Environment(std::string_view name) override {
@@ -29,6 +31,7 @@ class FixedProcess : public host::Process {
   }
   std::vector<std::string> Parameters() override { return parameters; }
   std::string ProgramName() override { return programName; }
+  std::string LastFailure() override { return lastFailure; }
   host::DateTime Now() override { return now; }
 };
 

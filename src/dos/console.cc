@@ -54,7 +54,15 @@ void Console::CtrlBreak() {
 
 void Console::Send(std::string_view bytes, OnFailure onFailure, const std::source_location& where) {
   if (bytes.empty()) return;
-  runtime_.Check(device_.Write(bytes), onFailure, where);
+  Check(device_.Write(bytes), onFailure, "console output", where);
+}
+
+void Console::Check(DosError error, OnFailure onFailure, std::string_view operation,
+                    const std::source_location& where) {
+  if (error != dos_error::kNone && onFailure != OnFailure::kIgnore) {
+    runtime_.NoteFailure(runtime_.FailureOfOperation(error, operation));
+  }
+  runtime_.Check(error, onFailure, where);
 }
 
 void Console::Track(std::string_view text, bool lineEnd) {
@@ -120,8 +128,8 @@ int Console::CursorRow() {
 void Console::ShowAtRow(int row, std::string_view text, std::source_location where) {
   NoticeBreak();
   if (InScreenMode()) {
-    runtime_.Check(device_.MoveToRow(row), OnFailure::kStop, where);
-    runtime_.Check(device_.ClearToEndOfLine(), OnFailure::kStop, where);
+    Check(device_.MoveToRow(row), OnFailure::kStop, "console output", where);
+    Check(device_.ClearToEndOfLine(), OnFailure::kStop, "console output", where);
     lineHoldsText_ = false;
     Emit(text, false, OnFailure::kStop, where);
     return;
@@ -136,7 +144,7 @@ void Console::ShowAtRow(int row, std::string_view text, std::source_location whe
 std::uint8_t Console::ReadKey(std::source_location where) {
   NoticeBreak();
   std::uint8_t key = 0;
-  runtime_.Check(device_.ReadKey(key), OnFailure::kStop, where);
+  Check(device_.ReadKey(key), OnFailure::kStop, "console input", where);
   // Ctrl-C read as a key is Ctrl-Break, like a SIGINT during the wait.
   if (key == 3 || device_.TakeBreak()) CtrlBreak();
   return key;

@@ -84,6 +84,9 @@ class Console {
   void Track(std::string_view text, bool lineEnd);
   /// Writes bytes; a failure takes the road onFailure names (kStop or kIgnore).
   void Send(std::string_view bytes, OnFailure onFailure, const std::source_location& where);
+  /// Applies the failure rule to the outcome of a device operation, which
+  /// names itself in a stop's message.
+  void Check(DosError error, OnFailure onFailure, std::string_view operation, const std::source_location& where);
   [[noreturn]] void CtrlBreak();
   std::string Render(std::string_view text);
 

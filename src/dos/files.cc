@@ -4,6 +4,26 @@
 
 namespace host {
 
+void FileChecks::CheckOpen(const DosPath& path, DosError error, OnFailure onFailure,
+                           const std::source_location& where) {
+  text_.assign(path.text);
+  systemPath_.assign(path.systemPath);
+  userPart_ = path.userPart;
+  openFailure_.reset();
+  if (error != dos_error::kNone) {
+    openFailure_ = FailureOf(error);
+    runtime_.NoteFailure(*openFailure_);
+  }
+  runtime_.Check(error, onFailure, where);
+}
+
+Failure FileChecks::FailureOf(DosError error) {
+  if (error == dos_error::kFileNotOpen && openFailure_) return *openFailure_;
+  DosPath path = DosPath::Joined(text_, userPart_);
+  path.systemPath = systemPath_;
+  return runtime_.FailureOf(error, path);
+}
+
 RecordFile::~RecordFile() {
   // Only gives the file back; a program that stops closes nothing itself.
   if (IsOpen()) file_->Close();
@@ -16,13 +36,13 @@ void RecordFile::Open(const DosPath& path, std::size_t recordSize, OnFailure onF
     file_.reset();
   }
   recordSize_ = recordSize;
-  runtime_.Check(runtime_.files().OpenReadWrite(path, file_), onFailure, where);
+  checks_.CheckOpen(path, checks_.runtime().files().OpenReadWrite(path, file_), onFailure, where);
 }
 
 void RecordFile::Seek(std::uint64_t index, OnFailure onFailure, std::source_location where) {
   DosError error = dos_error::kFileNotOpen;
   if (IsOpen()) error = file_->Seek(index * recordSize_);
-  runtime_.Check(error, onFailure, where);
+  checks_.Check(error, onFailure, where);
 }
 
 void RecordFile::Read(std::span<std::uint8_t> record, OnFailure onFailure, std::source_location where) {
@@ -32,14 +52,14 @@ void RecordFile::Read(std::span<std::uint8_t> record, OnFailure onFailure, std::
     error = file_->Read(record.data(), record.size(), done);
     if (error == dos_error::kNone && done < record.size()) error = dos_error::kReadPastEnd;
   }
-  runtime_.Check(error, onFailure, where);
+  checks_.Check(error, onFailure, where);
 }
 
 std::size_t RecordFile::ReadBlock(std::span<std::uint8_t> block, OnFailure onFailure, std::source_location where) {
   DosError error = dos_error::kFileNotOpen;
   std::size_t done = 0;
   if (IsOpen()) error = file_->ReadSome(block.data(), block.size(), done);
-  runtime_.Check(error, onFailure, where);
+  checks_.Check(error, onFailure, where);
   return error == dos_error::kNone ? done : 0;
 }
 
@@ -60,14 +80,14 @@ void RecordFile::StoreBytes(std::uint64_t index, std::size_t from, std::size_t s
       error = file_->StoreByWrite(position, data, replaced, size, record + recordSize_);
     }
   }
-  runtime_.Check(error, onFailure, where);
+  checks_.Check(error, onFailure, where);
 }
 
 bool RecordFile::Eof(OnFailure onFailure, std::source_location where) {
   DosError error = dos_error::kFileNotOpen;
   bool atEnd = true;
   if (IsOpen()) error = file_->AtEnd(atEnd);
-  runtime_.Check(error, onFailure, where);
+  checks_.Check(error, onFailure, where);
   return error != dos_error::kNone || atEnd;
 }
 
@@ -77,7 +97,7 @@ void RecordFile::Close(OnFailure onFailure, std::source_location where) {
     error = file_->Close();
     file_.reset();
   }
-  runtime_.Check(error, onFailure, where);
+  checks_.Check(error, onFailure, where);
 }
 
 TextFile::~TextFile() {
@@ -85,22 +105,23 @@ TextFile::~TextFile() {
 }
 
 void TextFile::Create(const DosPath& path, std::source_location where) {
-  runtime_.Check(runtime_.files().Create(path, CreateMode::kTruncate, file_), OnFailure::kStop, where);
+  checks_.CheckOpen(path, checks_.runtime().files().Create(path, CreateMode::kTruncate, file_), OnFailure::kStop,
+                    where);
 }
 
 bool TextFile::CreateNew(const DosPath& path, std::source_location where) {
-  DosError error = runtime_.files().Create(path, CreateMode::kExclusive, file_);
+  DosError error = checks_.runtime().files().Create(path, CreateMode::kExclusive, file_);
   if (error == dos_error::kFileExists) return false;
-  runtime_.Check(error, OnFailure::kStop, where);
+  checks_.CheckOpen(path, error, OnFailure::kStop, where);
   return true;
 }
 
 void TextFile::OpenRead(const DosPath& path, std::source_location where) {
-  runtime_.Check(runtime_.files().OpenRead(path, file_), OnFailure::kStop, where);
+  checks_.CheckOpen(path, checks_.runtime().files().OpenRead(path, file_), OnFailure::kStop, where);
 }
 
 void TextFile::OpenAppend(const DosPath& path, std::source_location where) {
-  runtime_.Check(runtime_.files().OpenAppend(path, file_), OnFailure::kStop, where);
+  checks_.CheckOpen(path, checks_.runtime().files().OpenAppend(path, file_), OnFailure::kStop, where);
 }
 
 std::string TextFile::ReadLine(std::size_t maxLength, std::source_location where) {
@@ -109,18 +130,18 @@ std::string TextFile::ReadLine(std::size_t maxLength, std::source_location where
   if (file_) {
     // A line may never end: a Ctrl-C is noticed between the host's stretches.
     do {
-      runtime_.console().NoticeBreak();
+      checks_.runtime().console().NoticeBreak();
       error = file_->ReadLine(maxLength, line);
     } while (error == dos_error::kNone && !line.ended);
   }
-  runtime_.Check(error, OnFailure::kStop, where);
+  checks_.Check(error, OnFailure::kStop, where);
   return std::move(line.text);
 }
 
 void TextFile::WriteLine(std::string_view text, std::source_location where) {
   DosError error = dos_error::kFileNotOpen;
   if (file_) error = file_->WriteLine(text);
-  runtime_.Check(error, OnFailure::kStop, where);
+  checks_.Check(error, OnFailure::kStop, where);
 }
 
 void TextFile::Close(std::source_location where) {
@@ -129,7 +150,7 @@ void TextFile::Close(std::source_location where) {
     error = file_->Close();
     file_.reset();
   }
-  runtime_.Check(error, OnFailure::kStop, where);
+  checks_.Check(error, OnFailure::kStop, where);
 }
 
 }  // namespace host

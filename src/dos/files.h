@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <span>
 #include <string>
@@ -18,9 +19,36 @@
 
 namespace host {
 
+/// The failure rule for the operations of one file, each failure noted
+/// with the DOS path the file was opened by, for the stop to tell. An
+/// operation that fails because the open failed tells the open's failure.
+class FileChecks {
+ public:
+  explicit FileChecks(Runtime& runtime) : runtime_(runtime) {}
+
+  Runtime& runtime() { return runtime_; }
+  /// Applies the rule to the outcome of an open of path.
+  void CheckOpen(const DosPath& path, DosError error, OnFailure onFailure, const std::source_location& where);
+  /// Applies the rule to the outcome of an operation on the file.
+  void Check(DosError error, OnFailure onFailure, const std::source_location& where) {
+    if (error != dos_error::kNone) runtime_.NoteFailure(FailureOf(error));
+    runtime_.Check(error, onFailure, where);
+  }
+
+ private:
+  Failure FailureOf(DosError error);
+
+  Runtime& runtime_;
+  /// The texts of the DOS path of the last open.
+  std::string text_;
+  std::string systemPath_;
+  std::size_t userPart_ = 0;
+  std::optional<Failure> openFailure_;
+};
+
 class RecordFile {
  public:
-  explicit RecordFile(Runtime& runtime) : runtime_(runtime) {}
+  explicit RecordFile(Runtime& runtime) : checks_(runtime) {}
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
   ~RecordFile();
@@ -59,7 +87,7 @@ class RecordFile {
  private:
   bool IsOpen() const { return file_ != nullptr; }
 
-  Runtime& runtime_;
+  FileChecks checks_;
   std::unique_ptr<File> file_;
   std::size_t recordSize_ = 0;
 };
@@ -67,7 +95,7 @@ class RecordFile {
 /// A text file; every operation is stop-on-failure.
 class TextFile {
  public:
-  explicit TextFile(Runtime& runtime) : runtime_(runtime) {}
+  explicit TextFile(Runtime& runtime) : checks_(runtime) {}
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();
@@ -91,7 +119,7 @@ class TextFile {
   void Close(std::source_location where = std::source_location::current());
 
  private:
-  Runtime& runtime_;
+  FileChecks checks_;
   std::unique_ptr<File> file_;
 };
 

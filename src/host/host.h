@@ -259,6 +259,11 @@ class Process {
   /// The name the program was started by, in lower case and without its
   /// directory, for messages on the standard error.
   virtual std::string ProgramName() = 0;
+  /// The cause of the last failure that the host gave as a DOS error, in
+  /// the host's own words whatever the user's locale (the C locale's, in
+  /// English): a system error's text, or a fixed text for a refusal the
+  /// host makes itself. Empty when the host knows none.
+  virtual std::string LastFailure() = 0;
   /// The local date and time.
   virtual DateTime Now() = 0;
 };

@@ -13,7 +13,9 @@ std::string RaVariable(host::Runtime& runtime) { return runtime.process().Enviro
 
 bool FileExists(host::Runtime& runtime, const host::DosPath& path, const std::source_location& where) {
   bool found = false;
-  runtime.Check(runtime.files().FindFirst(path, found), OnFailure::kStop, where);
+  const host::DosError error = runtime.files().FindFirst(path, found);
+  if (error != host::dos_error::kNone) runtime.NoteFailure(runtime.FailureOf(error, path));
+  runtime.Check(error, OnFailure::kStop, where);
   return found;
 }
 
@@ -59,7 +61,7 @@ void LoadConfig(host::Runtime& runtime, const Text<>& systemPath, ConfigRecord& 
   host::RecordFile file(runtime);
   // The open is not tested by itself: after a failed open the read fails too.
   file.Open(path, ConfigRecord::kSize, OnFailure::kTolerate);
-  if (!ReadSucceeded(runtime, file, config.bytes)) FatalError(runtime, "Trouble reading CONFIG.RA");
+  if (!ReadSucceeded(runtime, file, config.bytes)) FatalErrorAfterFailure(runtime, "Trouble reading CONFIG.RA");
   file.Close(OnFailure::kStop);
 }
 
@@ -158,13 +160,27 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
   }
 }
 
-void FatalError(host::Runtime& runtime, std::string_view message) {
+namespace {
+
+void WriteErrorBox(host::Runtime& runtime, std::string_view message) {
   host::Console& console = runtime.console();
   console.WriteLineIgnoringFailures();
   console.WriteLineIgnoringFailures("     ******  ERROR  ********");
   console.WriteLineIgnoringFailures();
   console.WriteLineIgnoringFailures(std::string("  ") + std::string(message));
   console.WriteLineIgnoringFailures();
+}
+
+}  // namespace
+
+void FatalError(host::Runtime& runtime, std::string_view message) {
+  WriteErrorBox(runtime, message);
+  host::Runtime::Exit(1);
+}
+
+void FatalErrorAfterFailure(host::Runtime& runtime, std::string_view message) {
+  WriteErrorBox(runtime, message);
+  runtime.TellFailure();
   host::Runtime::Exit(1);
 }
 

@@ -111,6 +111,9 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
 
 /// Draws the error box with message and ends the program with exit code 1.
 [[noreturn]] void FatalError(host::Runtime& runtime, std::string_view message);
+/// FatalError for a file operation that failed just before: the box, then
+/// the failure that the runtime noted last on the standard error.
+[[noreturn]] void FatalErrorAfterFailure(host::Runtime& runtime, std::string_view message);
 
 template <std::size_t Max>
 void LocateSystemPath(host::Runtime& runtime, Text<Max>& systemPath) {

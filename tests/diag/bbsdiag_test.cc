@@ -134,7 +134,11 @@ void Check(const Case& c) {
     }
 
     EXPECT_EQ(MaskPlace(result.out), c.console);
-    EXPECT_EQ(result.err, c.err ? c.err(board) : "");
+    if (c.err) {
+      EXPECT_EQ(result.err, c.err(board));
+    } else {
+      EXPECT_TRUE(support::StopLineFits("bbsdiag", result.out, result.err));
+    }
     EXPECT_EQ(result.exitCode, c.exitCode);
     support::Tree expected = before;
     if (c.report) expected[c.reportPath] = TreeEntry::File(*c.report);
@@ -1053,7 +1057,7 @@ TEST(Bbsdiag, ARemovedCurrentDirectoryNamesNoFile) {
   if (rootReportAfter && !rootReportBefore) std::filesystem::remove("/BBSDIAG.TXT");
   EXPECT_FALSE(rootReportAfter && !rootReportBefore) << "a report was created in /";
   EXPECT_EQ(MaskPlace(result.out), RuntimeError(3));
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "bbsdiag: BBSDIAG.TXT: the path leads to no directory of the host (error 3)\n");
   EXPECT_EQ(result.exitCode, 3);
   support::Tree expected = before;
   expected.erase("d/WORK/GONE");

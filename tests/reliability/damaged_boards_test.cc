@@ -167,7 +167,8 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
       err = std::string(ProgramName(program)) + ": drive " + *drive + ": is not mapped; set DOSDRIVE_" + *drive +
             " to the directory that serves it\n";
     }
-    EXPECT_EQ(result.err, err) << ProgramName(program);
+    EXPECT_EQ(result.err.substr(0, err.size()), err) << ProgramName(program);
+    EXPECT_TRUE(support::StopLineFits(ProgramName(program), result.out, result.err.substr(err.size())));
     EXPECT_EQ(result.signal, 0) << ProgramName(program);
     return result;
   }

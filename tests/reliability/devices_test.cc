@@ -98,8 +98,8 @@ class ClosedDescriptorTest : public ::testing::TestWithParam<ClosedCase> {};
 TEST_P(ClosedDescriptorTest, NoBoardFileTakesItsPlace) {
   const ClosedCase& c = GetParam();
   const Outcome closed = RunOnBoard(c.program, c.args, c.input, c.redirections);
-  EXPECT_EQ(closed.result.err, "");
   if (!c.outputClosed) {
+    EXPECT_TRUE(support::StopLineFits(ProgramName(c.program), closed.result.out, closed.result.err));
     // As with the descriptors open; a closed input is one that has ended.
     const std::string input = c.redirections.find("<&-") == std::string::npos ? c.input : "";
     const Outcome open = RunOnBoard(c.program, c.args, input);
@@ -111,6 +111,9 @@ TEST_P(ClosedDescriptorTest, NoBoardFileTakesItsPlace) {
   // Its first console write fails as on a closed descriptor: error 31.
   EXPECT_EQ(closed.result.out, "");
   EXPECT_EQ(closed.result.exitCode, 31);
+  if (!support::UnderWine() && c.redirections.find("2>&-") == std::string::npos) {
+    EXPECT_EQ(closed.result.err, std::string(ProgramName(c.program)) + ": console output: Bad file descriptor (error 31)\n");
+  }
   const support::Board untouched;
   WriteSmallBoard(untouched);
   support::Tree expected = untouched.Snapshot();
@@ -233,7 +236,7 @@ TEST_P(DeviceTest, RefusedLikeADirectory) {
     Outcome device = RunOnBoard(program, args, input, {}, [&](const support::BoardDir& board) {
       MakeDevice(c.device, board.HostPath(c.file.entry), terminal, block.get());
     });
-    EXPECT_EQ(device.result.err, "");
+    EXPECT_TRUE(support::StopLineFits(ProgramName(program), device.result.out, device.result.err));
     EXPECT_EQ(device.result.out, directory.result.out);
     EXPECT_EQ(device.result.exitCode, directory.result.exitCode);
     directory.tree.erase(c.file.entry);
@@ -341,7 +344,7 @@ TEST_P(LinkTest, FollowedOnlyToWhatItsOwnerMayReach) {
       support::SetOwner(board.HostPath(c.entry), c.linkOwner);
       awayBefore = support::Snapshot(away.path());
     });
-    EXPECT_EQ(linked.result.err, "");
+    EXPECT_TRUE(support::StopLineFits(ProgramName(program), linked.result.out, linked.result.err));
     EXPECT_EQ(linked.result.out, expected.result.out);
     EXPECT_EQ(linked.result.exitCode, expected.result.exitCode);
     const support::Tree awayAfter = support::Snapshot(away.path());

@@ -54,7 +54,7 @@ class ProcessLimitsTest : public ::testing::Test {
         ? support::RunProgram(ProgramPath(program), args, env, board_.WorkDir(), "")
         : support::RunProgram(prlimit_, command, env, board_.WorkDir(), "");
     result.out = support::MaskPlace(result.out);
-    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(support::StopLineFits(ProgramName(program), result.out, result.err));
     support::Tree after = board_.Snapshot();
     after.erase(std::string(kReportEntry));
     support::Tree expected = before;
@@ -72,16 +72,16 @@ TEST_F(ProcessLimitsTest, OutOfMemoryIsAHeapOverflow) {
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address space limit";
 #endif
   if (prlimit_.empty()) GTEST_SKIP() << "prlimit (util-linux) sets the limit of the run";
-  // A header directory of 30,000 long names: its listing needs about 10 MB,
-  // where the program starts in less than 3.
+  // A header directory of 60,000 long names: its listing needs about 20 MB,
+  // where the program starts in less than 8.
   const fs::path headers = fs::path(board_.HeaderFile(1)).parent_path();
-  for (int i = 0; i < 30000; ++i) {
+  for (int i = 0; i < 60000; ++i) {
     const std::string name = headers / (std::to_string(i) + std::string(200, 'x'));
     const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0) << name;
     ::close(fd);
   }
-  const support::RunResult result = Run(Program::kOwnertag, {"/A:1"}, "--as=6000000");
+  const support::RunResult result = Run(Program::kOwnertag, {"/A:1"}, "--as=12000000");
   EXPECT_EQ(result.out, Banner(Program::kOwnertag) + OwnertagStatus(1) + RuntimeError(203));
   EXPECT_EQ(result.exitCode, 203);
 }

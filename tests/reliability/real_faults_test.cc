@@ -1,9 +1,17 @@
 // Real faults, not injected ones: the report and the system log on a full
-// device, and a header file that cannot be opened for writing.
+// device, a header file that cannot be opened for writing, a console that
+// no one reads. Each stop names on the standard error what failed and why.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "reliability/board.h"
 #include "support/board.h"
@@ -25,8 +33,19 @@ class RealFaultsTest : public ::testing::Test {
     support::RunResult result =
         support::RunProgram(ProgramPath(program), args, board_.Environment(), board_.WorkDir(), input);
     result.out = support::MaskPlace(result.out);
-    EXPECT_EQ(result.err, "");
     return result;
+  }
+
+  /// The line that a stop writes on the standard error, hostEntry being
+  /// where the board holds the file; Windows words it in its own way.
+  void ExpectStopLine(const support::RunResult& result, Program program, const std::string& dosPath,
+                      const std::string& hostEntry, const std::string& cause) {
+    if (support::UnderWine()) {
+      EXPECT_TRUE(support::StopLineFits(ProgramName(program), result.out, result.err));
+      return;
+    }
+    EXPECT_EQ(result.err, std::string(ProgramName(program)) + ": " + dosPath + " (" + board_.HostPath(hostEntry) +
+                              "): " + cause + "\n");
   }
 
   std::vector<std::string> ReportLines() {
@@ -48,6 +67,8 @@ TEST_F(RealFaultsTest, ReportOnAFullDevice) {
   const support::RunResult result = Run(Program::kBbsdiag, {});
   EXPECT_EQ(result.out, RuntimeError(101));
   EXPECT_EQ(result.exitCode, 101);
+  ExpectStopLine(result, Program::kBbsdiag, "BBSDIAG.TXT", std::string(kReportEntry),
+                 "no room left on the device (error 101)");
   EXPECT_TRUE(support::TreesEqual(before_, board_.Snapshot()));
 }
 
@@ -56,6 +77,8 @@ TEST_F(RealFaultsTest, SystemLogOnAFullDevice) {
   const support::RunResult result = Run(Program::kBbsdiag, {});
   EXPECT_EQ(result.out, kDiagConsole + RuntimeError(101));
   EXPECT_EQ(result.exitCode, 101);
+  ExpectStopLine(result, Program::kBbsdiag, "D:\\RA\\RA.LOG", std::string(kLogEntry),
+                 "no room left on the device (error 101)");
   // The report holds every line up to the header read that failed in area
   // 3, the first one that goes to the log.
   std::vector<std::string> expected = ExpectedReport();
@@ -82,11 +105,13 @@ TEST_F(RealFaultsTest, AFileSizeLimitIsAFullDisk) {
     std::size_t earlierLog;  ///< the length of the log before the run; 0: none
     std::vector<std::string> reportLines;
     std::string console;
+    std::string dosPath;
+    std::string_view entry;
   } cases[] = {
       // The report's header goes out before the console lines.
-      {"the report", DosLines(start).size() + 4, 0, start, RuntimeError(101)},
+      {"the report", DosLines(start).size() + 4, 0, start, RuntimeError(101), "BBSDIAG.TXT", kReportEntry},
       // The log's first new line, " ", is cut after one byte.
-      {"the system log", 4096, 4095, beforeLog, kDiagConsole + RuntimeError(101)},
+      {"the system log", 4096, 4095, beforeLog, kDiagConsole + RuntimeError(101), "D:\\RA\\RA.LOG", kLogEntry},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limited);
@@ -100,6 +125,7 @@ TEST_F(RealFaultsTest, AFileSizeLimitIsAFullDisk) {
         board_.WorkDir(), "");
     EXPECT_EQ(support::MaskPlace(result.out), c.console);
     EXPECT_EQ(result.exitCode, 101);
+    ExpectStopLine(result, Program::kBbsdiag, c.dosPath, std::string(c.entry), "no room left on the device (error 101)");
     EXPECT_EQ(ReportLines(), c.reportLines);
     // Every other file as it was: the log holds no part of a line.
     support::Tree after = board_.Snapshot();
@@ -142,6 +168,8 @@ TEST_F(RealFaultsTest, ReadOnlyHeaderFile) {
     const support::RunResult result = Run(c.program, c.args, c.input);
     EXPECT_EQ(result.out, c.console);
     EXPECT_EQ(result.exitCode, 103);
+    ExpectStopLine(result, c.program, "D:\\RA\\FDB\\hdr\\fdb3.hdr", readOnlyHeader,
+                   "Permission denied (error 5); stopped with error 103");
     support::Tree expected = before_;
     expected.at(editedHeader).bytes = c.area1;
     EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
@@ -152,10 +180,66 @@ TEST_F(RealFaultsTest, ReadOnlyHeaderFile) {
   const support::RunResult result = Run(Program::kBbsdiag, {});
   EXPECT_EQ(result.out, kDiagConsole + RuntimeError(5));
   EXPECT_EQ(result.exitCode, 5);
+  ExpectStopLine(result, Program::kBbsdiag, "D:\\RA\\FDB\\HDR\\FDB3.HDR", readOnlyHeader,
+                 "Permission denied (error 5)");
   std::vector<std::string> expected = ExpectedReport();
   expected.resize(static_cast<std::size_t>(
       std::find(expected.begin(), expected.end(), "Processing area 3 Games") - expected.begin() + 2));
   EXPECT_EQ(ReportLines(), expected);
+}
+
+TEST_F(RealFaultsTest, AFifoInPlaceOfAHeaderFileIsRefusedWithAReasonOfItsOwn) {
+  SKIP_UNDER_WINE("a FIFO");
+  const std::string fifo = board_.HeaderFile(3);
+  fs::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string reason = "a FIFO, a socket or a terminal, which the tools never wait on (error 5)";
+  const support::RunResult ownertag = Run(Program::kOwnertag, {"/A:3"});
+  EXPECT_EQ(ownertag.out, Banner(Program::kOwnertag) + "Processing Area : 3 with name : Sam Operator\n" +
+                              RuntimeError(103));
+  EXPECT_EQ(ownertag.exitCode, 103);
+  ExpectStopLine(ownertag, Program::kOwnertag, "D:\\RA\\FDB\\hdr\\fdb3.hdr", board_.HeaderFileEntry(3),
+                 reason + "; stopped with error 103");
+  const support::RunResult bbsdiag = Run(Program::kBbsdiag, {});
+  EXPECT_EQ(bbsdiag.out, kDiagConsole + RuntimeError(5));
+  EXPECT_EQ(bbsdiag.exitCode, 5);
+  ExpectStopLine(bbsdiag, Program::kBbsdiag, "D:\\RA\\FDB\\HDR\\FDB3.HDR", board_.HeaderFileEntry(3), reason);
+}
+
+TEST_F(RealFaultsTest, AConsoleThatNoOneReadsNamesTheOperation) {
+  SKIP_UNDER_WINE("a pipe closed under the program");
+  // The standard output is a pipe whose reading end is closed before the
+  // program starts: its first write fails, and so does its report.
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  close(output[0]);
+  const std::string errPath = board_.HostPath("stderr.txt");
+  const std::string program = ProgramPath(Program::kTagWipe);
+  std::vector<std::string> environment;
+  for (const auto& [name, value] : board_.Environment()) environment.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string arg0 = program, arg1 = "/U:Ann", arg2 = "/A:1";
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (err < 0 || in < 0 || dup2(output[1], 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0 ||
+        chdir(board_.WorkDir().c_str()) != 0) {
+      _exit(127);
+    }
+    execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(output[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 31);
+  EXPECT_EQ(support::ReadFileText(errPath), "tag_wipe: console output: Broken pipe (error 31)\n");
 }
 
 }  // namespace

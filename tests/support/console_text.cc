@@ -28,4 +28,27 @@ std::string MaskPlace(const std::string& output) {
   return std::regex_replace(output, place, "$1SSSS:OOOO.");
 }
 
+::testing::AssertionResult StopLineFits(std::string_view program, const std::string& out, const std::string& err) {
+  static const std::regex report("Runtime error ([0-9]{3}) at ");
+  static const std::regex line("([a-z_]+): [^\\n]+ \\(error ([0-9]+)\\)(; stopped with error ([0-9]+))?\\n");
+  std::smatch found;
+  std::smatch told;
+  const bool toldLine = std::regex_match(err, told, line) && told[1].str() == program;
+  if (!std::regex_search(out, found, report)) {
+    // The error box after the failed read of CONFIG.RA tells that failure.
+    if (out.find(ErrorBox("Trouble reading CONFIG.RA")) == std::string::npos) {
+      if (err.empty()) return ::testing::AssertionSuccess();
+    } else if (toldLine && !told[3].matched) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no stop, yet the standard error holds: " << err;
+  }
+  const int stop = std::stoi(found[1].str());
+  if (!toldLine) return ::testing::AssertionFailure() << "a stop with " << stop << ", but the standard error holds: " << err;
+  const int error = std::stoi(told[2].str());
+  const bool fits = told[3].matched ? error != stop && std::stoi(told[4].str()) == stop : error == stop;
+  if (fits) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "a stop with " << stop << " told as: " << err;
+}
+
 }  // namespace support

@@ -1,6 +1,8 @@
 // The console texts that every program's tests expect.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,13 @@ std::string HelpNeeds(const std::string& program, const std::string& parameters)
 /// The output with the place of each "Runtime error NNN at SSSS:OOOO."
 /// report written as the letters SSSS:OOOO, since it names a call site.
 std::string MaskPlace(const std::string& output);
+
+/// Whether err is what goes with a run's standard output out: after a
+/// runtime error report NNN, the one line that names what failed, in its
+/// form "<program>: ... (error N)", and "; stopped with error NNN" where N
+/// differs; after the error box of a failed read of CONFIG.RA, that line
+/// with no stop's number; else nothing. For the runs whose tests see to
+/// other things; the texts of the line have tests of their own.
+::testing::AssertionResult StopLineFits(std::string_view program, const std::string& out, const std::string& err);
 
 }  // namespace support

@@ -52,9 +52,11 @@ DosError OpenChecked(SystemCalls& calls, DriveDirectories& roots, const std::str
   const bool readOnly = regular && (status.st_mode & S_IWUSR) == 0;
   const bool waits = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ||
                      (S_ISCHR(status.st_mode) && calls.IsTerminal(fd.get()) == 1);
-  if (S_ISDIR(status.st_mode) || S_ISBLK(status.st_mode) || waits || (mayWrite && readOnly)) {
-    return dos_error::kAccessDenied;
-  }
+  if (S_ISDIR(status.st_mode)) return Refused(dos_error::kAccessDenied, "a directory, not a file");
+  if (S_ISBLK(status.st_mode)) return Refused(dos_error::kAccessDenied, "a block device, which the tools never write");
+  if (waits) return Refused(dos_error::kAccessDenied, "a FIFO, a socket or a terminal, which the tools never wait on");
+  // What the system says to a user who may not write the file.
+  if (mayWrite && readOnly) return DosErrorFromHost(EACCES, Operation::kOther);
   // A device that is used waits in its transfers as usual; a regular
   // file never waits, so its open needs no second call.
   if (!regular && calls.SetStatusFlags(fd.get(), flags) != 0) return DosErrorFromHost(errno, Operation::kOther);
@@ -351,7 +353,7 @@ std::optional<HostPath> PosixFileSystem::Translate(const DosPath& dosPath) {
 
 DosError PosixFileSystem::HostName(const DosPath& dosPath, std::string& name) {
   const std::optional<HostPath> path = Translate(dosPath);
-  if (!path) return dos_error::kPathNotFound;
+  if (!path) return Refused(dos_error::kPathNotFound, "the path leads to no directory of the host");
   int listingError = 0;
   name = names_.Resolve(*path, &listingError);
   return listingError != 0 ? DosErrorFromHost(listingError, Operation::kOther) : dos_error::kNone;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dos/codepage.h"
+#include "host/posix/dos_errors.h"
 #include "host/posix/paths.h"
 #include "host/posix/signals.h"
 
@@ -105,5 +106,7 @@ PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls)
 std::unique_ptr<PlatformHost> MakeHost(int argc, char** argv) { return std::make_unique<PosixHost>(argc, argv); }
 
 std::optional<std::string> PosixProcess::Environment(std::string_view name) { return ProcessEnvironment(name); }
+
+std::string PosixProcess::LastFailure() { return LastHostFailure(); }
 
 }  // namespace host

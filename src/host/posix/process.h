@@ -25,6 +25,7 @@ class PosixProcess : public Process {
   std::optional<std::string> Environment(std::string_view name) override;
   std::vector<std::string> Parameters() override { return parameters_; }
   std::string ProgramName() override { return programName_; }
+  std::string LastFailure() override;
   DateTime Now() override;
 
  private:

@@ -3,8 +3,28 @@
 #include <windows.h>
 
 namespace host::windows {
+namespace {
+
+thread_local std::uint32_t lastFailure = ERROR_SUCCESS;
+
+}  // namespace
+
+std::string LastWindowsFailure() {
+  if (lastFailure == ERROR_SUCCESS) return {};
+  char text[512];
+  // English, whatever the user's language, as the Linux host's texts are.
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, lastFailure,
+                                      MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+  std::string cause(text, length);
+  while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r' || cause.back() == '.' || cause.back() == ' ')) {
+    cause.pop_back();
+  }
+  if (cause.empty()) cause = "Windows error " + std::to_string(lastFailure);
+  return cause;
+}
 
 DosError DosErrorFromWindows(std::uint32_t code) {
+  if (code != ERROR_SUCCESS) lastFailure = code;
   switch (code) {
     case ERROR_SUCCESS:
       return dos_error::kNone;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/host.h"
 
@@ -28,5 +29,9 @@ namespace host::windows {
 ///   any other code          31, as an error that has no DOS counterpart
 ///                           is reported on Linux
 DosError DosErrorFromWindows(std::uint32_t code);
+
+/// The cause of the last error that DosErrorFromWindows gave on this
+/// thread, in the system's English words; empty before the first.
+std::string LastWindowsFailure();
 
 }  // namespace host::windows

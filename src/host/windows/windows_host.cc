@@ -478,6 +478,8 @@ std::string WindowsProcess::ProgramName() {
   return name;
 }
 
+std::string WindowsProcess::LastFailure() { return LastWindowsFailure(); }
+
 DateTime WindowsProcess::Now() { return LocalNow(); }
 
 WindowsDrives ProcessDrives(const std::string& programName, ConsoleDevice& console) {

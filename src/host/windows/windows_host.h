@@ -82,6 +82,7 @@ class WindowsProcess : public Process {
   std::vector<std::string> Parameters() override { return parameters_; }
   /// The base name of the program's file, without ".exe".
   std::string ProgramName() override;
+  std::string LastFailure() override;
   DateTime Now() override;
 
  private:

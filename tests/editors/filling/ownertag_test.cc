@@ -82,8 +82,19 @@ Fills WalkFills(const std::string& name) { return {{1, name}, {3, name}, {4, nam
 void ExpectRun(const support::RunResult& result, const std::string& output, int exitCode,
                const std::string& err = "") {
   EXPECT_EQ(support::MaskPlace(result.out), output);
-  EXPECT_EQ(result.err, err);
+  // Windows words the cause in its own way.
+  if (support::UnderWine() && !err.empty()) {
+    EXPECT_TRUE(support::StopLineFits("ownertag", result.out, result.err));
+  } else {
+    EXPECT_EQ(result.err, err);
+  }
   EXPECT_EQ(result.exitCode, exitCode);
+}
+
+/// The standard error of a stop at area 3's header file, refused for writing.
+std::string ReadOnlyHeaderLine(const Board& board) {
+  return "ownertag: D:\\RA\\FDB\\hdr\\fdb3.hdr (" + board.HeaderFile(3) +
+         "): Permission denied (error 5); stopped with error 103\n";
 }
 
 support::RunResult RunOwnertag(const Board& board, const std::vector<std::string>& args,
@@ -376,11 +387,16 @@ TEST(OwnertagStops, RefusedOrShortFilesStopTheRunWithTheirErrorNumber) {
     std::string output;  ///< what follows the banner
     int exitCode;
     Fills fills;
+    /// The standard error after "ownertag: " and the DOS path.
+    std::string err = {};
   };
   for (const StopCase& c : std::vector<StopCase>{
-           {"CONFIG.RA short", "D/RA/CONFIG.RA", true, {"/A:3"}, "Runtime error 100 at SSSS:OOOO.\n", 100, {}},
-           {"CONFIG.RA read-only", "D/RA/CONFIG.RA", false, {"/A:3"}, "Runtime error 005 at SSSS:OOOO.\n", 5, {}},
-           {"FILES.RA read-only, walked", "D/RA/FILES.RA", false, {}, "Runtime error 005 at SSSS:OOOO.\n", 5, {}},
+           {"CONFIG.RA short", "D/RA/CONFIG.RA", true, {"/A:3"}, "Runtime error 100 at SSSS:OOOO.\n", 100, {},
+            "D:\\RA\\config.ra (%): read past the end of the file (error 100)\n"},
+           {"CONFIG.RA read-only", "D/RA/CONFIG.RA", false, {"/A:3"}, "Runtime error 005 at SSSS:OOOO.\n", 5, {},
+            "D:\\RA\\config.ra (%): Permission denied (error 5)\n"},
+           {"FILES.RA read-only, walked", "D/RA/FILES.RA", false, {}, "Runtime error 005 at SSSS:OOOO.\n", 5, {},
+            "D:\\RA\\files.ra (%): Permission denied (error 5)\n"},
            // Only the walk opens FILES.RA; a named area needs it to exist.
            {"FILES.RA read-only, not walked", "D/RA/FILES.RA", false, {"/A:3"}, Statuses({Status(3, kSysop)}), 0,
             {{3, kSysop}}},
@@ -396,7 +412,9 @@ TEST(OwnertagStops, RefusedOrShortFilesStopTheRunWithTheirErrorNumber) {
     }
     board.TakeBefore();
     const support::RunResult result = RunOwnertag(board, c.args, board.Environment());
-    ExpectRun(result, Banner() + c.output, c.exitCode);
+    std::string err = c.err;
+    if (const std::size_t host = err.find('%'); host != std::string::npos) err.replace(host, 1, board.HostPath(c.file));
+    ExpectRun(result, Banner() + c.output, c.exitCode, err.empty() ? "" : "ownertag: " + err);
     EXPECT_TRUE(support::TreesEqual(board.Filled(c.fills), board.Snapshot()));
   }
 }
@@ -432,7 +450,9 @@ TEST_F(OwnertagTest, PartialFilesRaRecordStopsTheWalkWithError100AfterTheWholeOn
   const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
   std::string walk = Walk(kSysop);
   walk.pop_back();  // the stop comes instead of the closing line end
-  ExpectRun(result, Banner() + walk + "\nRuntime error 100 at SSSS:OOOO.\n", 100);
+  ExpectRun(result, Banner() + walk + "\nRuntime error 100 at SSSS:OOOO.\n", 100,
+            "ownertag: D:\\RA\\files.ra (" + board_.HostPath("D/RA/FILES.RA") +
+                "): read past the end of the file (error 100)\n");
   EXPECT_TRUE(support::TreesEqual(board_.Filled(WalkFills(kSysop)), board_.Snapshot()));
 }
 
@@ -441,7 +461,7 @@ TEST_F(OwnertagTest, ReadOnlyHeaderFileStopsWithError103AfterTheAreasBeforeIt) {
   board_.TakeBefore();
   const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
   ExpectRun(result, Banner() + Status(1, kSysop) + "\n" + Status(3, kSysop) + "\nRuntime error 103 at SSSS:OOOO.\n",
-            103);
+            103, ReadOnlyHeaderLine(board_));
   // Area 1 is done, nothing is written to area 3, and the walk goes no further.
   EXPECT_TRUE(support::TreesEqual(board_.Filled({{1, kSysop}}), board_.Snapshot()));
 }
@@ -579,12 +599,12 @@ TEST(OwnertagDryRun, AReadOnlyHeaderFileStopsItAsItStopsTheRealRun) {
   ExpectRun(dry,
             Banner() + Status(1, kSysop) + "\n" + Listed(1, 1, "FILE2.ZIP", kSysop) + Listed(1, 3, "FILE4.ZIP", kSysop) +
                 Listed(1, 4, "", kSysop) + Status(3, kSysop) + "\nRuntime error 103 at SSSS:OOOO.\n",
-            103);
+            103, ReadOnlyHeaderLine(board));
   EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
   EXPECT_EQ(support::FileTimes(board.Root()), times);
 
   const support::RunResult real = RunOwnertag(board, {}, board.Environment());
-  ExpectRun(real, support::WithoutListing(support::MaskPlace(dry.out)), 103);
+  ExpectRun(real, support::WithoutListing(support::MaskPlace(dry.out)), 103, ReadOnlyHeaderLine(board));
   EXPECT_TRUE(support::TreesEqual(board.Filled({{1, kSysop}}), board.Snapshot()));
 }
 
