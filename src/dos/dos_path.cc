@@ -224,9 +224,18 @@ std::optional<HostPath> LayOnHost(const DosPath& dosPath, const DriveMap& drives
 
 }  // namespace
 
+bool NamesAFile(std::string_view dosPath) {
+  // As on DOS, the empty name after a last separator is no file; nor is
+  // "." or "..", which name a directory, so a cut path such as
+  // "FILES.RA\." never leads back to the file before it.
+  if (!dosPath.empty() && IsSeparator(dosPath.back())) return false;
+  std::string_view last = dosPath.substr(dosPath.find_last_of("\\/") + 1);
+  if (last.size() >= 2 && last[1] == ':') last.remove_prefix(2);
+  return last != "." && last != "..";
+}
+
 std::optional<HostPath> TranslateDosPath(const DosPath& dosPath, const DriveMap& drives) {
-  // As on DOS, the empty name after a last separator is no file.
-  if (!dosPath.text.empty() && IsSeparator(dosPath.text.back())) return std::nullopt;
+  if (!NamesAFile(dosPath.text)) return std::nullopt;
   return LayOnHost(dosPath, drives);
 }
 

@@ -58,6 +58,10 @@ struct HostPath {
   std::string Joined() const;
 };
 
+/// False for a path that can name no file, only a directory: one that
+/// ends in a separator, or whose last component is "." or "..".
+bool NamesAFile(std::string_view dosPath);
+
 /// Reads a DOS path against the drive map. On a drive, "." is passed over
 /// and ".." never climbs above the drive's root, as on DOS. The user's part
 /// of a path that starts with "/" is a host path and keeps the host's

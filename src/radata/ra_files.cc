@@ -27,11 +27,12 @@ namespace {
 void HintConfigNotFound(host::Runtime& runtime, std::string_view systemPath) {
   const std::string ra = RaVariable(runtime);
   host::Console& console = runtime.console();
-  // The directory's "." names it, also when the system path is empty or a
-  // drive alone.
-  const std::string directoryItself = std::string(systemPath) + "\\.";
-  if (const std::optional<std::string> directory = runtime.files().HostPathOf(directoryItself)) {
-    console.WriteHint("CONFIG.RA not found in " + *directory + " (RA=" + ra + ")");
+  // Where the file was looked for, less its own name.
+  const std::string configPath = std::string(systemPath) + "\\CONFIG.RA";
+  if (const std::optional<std::string> file = runtime.files().HostPathOf(configPath)) {
+    const std::string directory = file->substr(0, file->find_last_of("/\\"));
+    console.WriteHint("CONFIG.RA not found in " + (directory.empty() ? file->substr(0, 1) : directory) + " (RA=" +
+                      ra + ")");
   } else {
     console.WriteHint("CONFIG.RA not found: RA=" + ra + " names no host directory");
   }

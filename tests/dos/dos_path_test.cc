@@ -47,7 +47,8 @@ TEST(TranslateDosPath, Cases) {
       {".\\a\\.\\b", "/srv/bbs/d/work/a/b"},
       {"..\\..\\..\\outside\\x.log", "/srv/bbs/d/outside/x.log"},
       {"..\\work\\x", "/srv/bbs/d/work/x"},
-      {"..", "/srv/bbs/d"},
+      // ".." at the end names a directory, never a file.
+      {"..", std::nullopt},
       {"D:\\..\\..\\outside", "/srv/bbs/d/outside"},
       {"D:\\RA\\..\\..\\HDR", "/srv/bbs/d/HDR"},
       {"D:..\\..\\x", "/srv/bbs/d/x"},
@@ -78,10 +79,26 @@ TEST(TranslateDosPath, Cases) {
 TEST(TranslateDosPath, APathThatEndsInASeparatorNamesNoFile) {
   const DriveMap drives = BoardDrives();
   for (const std::string path : {"D:\\RA\\FILES.RA\\", "D:\\RA\\FILES.RA/", "D:\\RA\\FILES.RA\\\\\\", "D:\\RA\\",
-                                 "D:\\", "\\", "/", "RA\\", "/srv/bbs/d/RA/", "..\\", "D:."}) {
+                                 "D:\\", "\\", "/", "RA\\", "/srv/bbs/d/RA/", "..\\"}) {
     const bool endsInSeparator = path.back() == '\\' || path.back() == '/';
     EXPECT_EQ(TranslateDosPath(path, drives).has_value(), !endsInSeparator) << path;
     EXPECT_EQ(TranslateDosPath(DosPath::FromBoard(path, "D:\\RA"), drives).has_value(), !endsInSeparator) << path;
+  }
+}
+
+TEST(TranslateDosPath, APathWhoseLastComponentIsADotNamesNoFile) {
+  const DriveMap drives = BoardDrives();
+  const struct {
+    std::string path;
+    bool namesAFile;
+  } cases[] = {
+      {"D:\\RA\\FILES.RA\\.", false}, {"D:\\RA\\FILES.RA/.", false}, {"D:\\RA\\FILES.RA\\X\\..", false},
+      {".", false},  {"..", false}, {"D:.", false}, {"D:..", false}, {"/srv/bbs/d/RA/.", false},
+      {"D:\\RA\\.\\FILES.RA", true}, {"D:\\RA\\X\\..\\FILES.RA", true}, {"D:\\RA\\FILES.RA.", true}, {"...", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TranslateDosPath(c.path, drives).has_value(), c.namesAFile) << c.path;
+    EXPECT_EQ(TranslateDosPath(DosPath::FromBoard(c.path, "D:\\RA"), drives).has_value(), c.namesAFile) << c.path;
   }
 }
 

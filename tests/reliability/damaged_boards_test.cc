@@ -475,6 +475,14 @@ void SetConfigText(const support::BoardDir& board, boardgen::TextField field, co
 /// a board file once the header path is cut at 255 characters.
 std::string PaddedWithBackslashes(const std::string& path) { return path + std::string(255 - path.size(), '\\'); }
 
+/// The same with "\." repeated: "." names the directory before it, so
+/// the cut path must not lead back to the file before the dots.
+std::string PaddedWithDots(const std::string& path) {
+  std::string padded = path + "\\";
+  while (padded.size() + 2 <= 255) padded += "\\.";
+  return padded + std::string(255 - padded.size(), '\\');
+}
+
 /// The host path with backslashes, as a DOS path below the host's root.
 std::string WithBackslashes(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
@@ -499,6 +507,10 @@ const Case kPathCases[] = {
     {.name = "file_base_path_names_config_ra_after_its_cut",
      .damage = [](const support::BoardDir& board, std::mt19937&) {
        SetConfigText(board, boardgen::config::kFileBasePath, PaddedWithBackslashes("D:\\RA\\CONFIG.RA"));
+     }},
+    {.name = "file_base_path_names_files_ra_through_dots_after_its_cut",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       SetConfigText(board, boardgen::config::kFileBasePath, PaddedWithDots("D:\\RA\\FILES.RA"));
      }},
     {.name = "file_base_path_is_a_host_directory",
      .damage = [](const support::BoardDir& board, std::mt19937&) {
@@ -531,6 +543,16 @@ const Case kPathCases[] = {
        SetConfigText(board, boardgen::config::kLogFileName, "D:\\RA\\USERON.BBS\\");
      },
      .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},  // through area 3's last entry
+    {.name = "log_file_name_names_a_status_file_through_a_dot",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       SetConfigText(board, boardgen::config::kLogFileName, "D:\\RA\\USERON.BBS\\.");
+     },
+     .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},
+    {.name = "log_file_name_names_a_status_file_through_dot_dot",
+     .damage = [](const support::BoardDir& board, std::mt19937&) {
+       SetConfigText(board, boardgen::config::kLogFileName, "D:\\RA\\USERON.BBS\\X\\..");
+     },
+     .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},
     {.name = "log_file_name_empty",  // the system directory with a last backslash
      .damage = [](const support::BoardDir& board, std::mt19937&) { SetConfigText(board, boardgen::config::kLogFileName, ""); },
      .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},

@@ -63,8 +63,7 @@ std::optional<std::wstring> WindowsPath(const DosPath& given, const WindowsDrive
   const std::string_view dosPath = given.text;
   // Two separators first: a network name, or a device or long-path name.
   if (dosPath.size() >= 2 && IsSeparator(dosPath[0]) && IsSeparator(dosPath[1])) return std::nullopt;
-  // The empty name after a last separator is no file.
-  if (!dosPath.empty() && IsSeparator(dosPath.back())) return std::nullopt;
+  if (!NamesAFile(dosPath)) return std::nullopt;
   std::optional<char> drive = drives.currentDrive;
   std::string_view rest = dosPath;
   if (const std::optional<char> letter = DriveLetter(dosPath)) {
