@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/codepage.h"
+#include "host/posix_codepage.h"
 #include "host/transfer.h"
 
 extern char** environ;
@@ -708,14 +709,13 @@ DosError PosixFile::Close() {
   return dos_error::kNone;
 }
 
-/// The parameters of the command line, converted from UTF-8 when the
-/// console speaks it.
-std::vector<std::string> ParametersOf(int argc, char** argv, Charset charset) {
-  std::vector<std::string> parameters;
-  for (int i = 1; i < argc; ++i) {
-    parameters.push_back(charset == Charset::kUtf8 ? Utf8ToCp437(argv[i]) : std::string(argv[i]));
-  }
-  return parameters;
+/// The parameters of the command line in the board's code page,
+/// converted from UTF-8 when the console speaks it.
+CodePageParameters ParametersOf(int argc, char** argv, Charset charset, const CodePage& page) {
+  std::vector<std::string> typed;
+  for (int i = 1; i < argc; ++i) typed.emplace_back(argv[i]);
+  if (charset == Charset::kUtf8) return ParametersFromUtf8(typed, page);
+  return {typed, std::nullopt};
 }
 
 /// The base name of argv[0] in lower case, for messages on standard error.
@@ -798,7 +798,7 @@ DosError DosErrorFromHost(int hostError, Operation operation, bool directoryMiss
 
 PosixPieces::PosixPieces(int argc, char** argv, SystemCalls& calls)
     : posixConsole(StartProcess(), calls),
-      posixProcess(ParametersOf(argc, argv, posixConsole.OutputCharset())),
+      posixProcess(argc, argv, posixConsole.OutputCharset()),
       posixFiles(DriveMapFromEnvironment(ProcessEnvironment), ProgramNameOf(argc, argv), calls) {}
 
 PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls)
@@ -807,6 +807,10 @@ PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls)
 std::unique_ptr<PlatformHost> MakeHost(int argc, char** argv) { return std::make_unique<PosixHost>(argc, argv); }
 
 // --- Process -------------------------------------------------------------
+
+PosixProcess::PosixProcess(int argc, char** argv, Charset charset)
+    : codePage_(ChooseCodePage(ProcessEnvironment("DOSCODEPAGE"), IconvCodePage)),
+      parameters_(ParametersOf(argc, argv, charset, PageOf(codePage_))) {}
 
 std::optional<std::string> PosixProcess::Environment(std::string_view name) { return ProcessEnvironment(name); }
 
@@ -909,6 +913,11 @@ DosError PosixConsole::Write(std::string_view bytes) {
     return DosErrorFromHost(error, Operation::kWrite);
   }
   return dos_error::kNone;
+}
+
+void PosixConsole::WriteError(std::string_view bytes) {
+  std::size_t stored = 0;
+  WriteFully(calls_, STDERR_FILENO, bytes.data(), bytes.size(), stored);
 }
 
 DosError PosixConsole::MoveToRow(int row) { return Write("\x1b[" + std::to_string(row) + ";1H"); }

@@ -563,9 +563,9 @@ TEST(Bbsdiag, LinuxParametersChangeNothing) {
   };
   std::vector<Case> cases;
   for (const LinuxCase& c : std::vector<LinuxCase>{
-           {{"--help"}, kUsage, 0},
-           {{"/N:2", "-h"}, kUsage, 0},
-           {{"--version", "-x", "--help"}, kUsage, 0},
+           {{"--help"}, kUsage + std::string(support::kCodePageHelp), 0},
+           {{"/N:2", "-h"}, kUsage + std::string(support::kCodePageHelp), 0},
+           {{"--version", "-x", "--help"}, kUsage + std::string(support::kCodePageHelp), 0},
            {{"--version"}, "bbsdiag 0.95\n", 0},
            {{"-x", "--version"}, "bbsdiag 0.95\n", 0},
            {{"/N:2", "-node:2"}, unknown("-node:2"), 1},
