@@ -201,10 +201,12 @@ CodePageChoice ChooseCodePage(const std::optional<std::string>& value, const Sys
   return choice;
 }
 
-const CodePage& PageOf(const CodePageChoice& choice) {
+const CodePage& BuiltInCodePage() {
   static const CodePage kBuiltIn;
-  return choice.page ? *choice.page : kBuiltIn;
+  return kBuiltIn;
 }
+
+const CodePage& PageOf(const CodePageChoice& choice) { return choice.page ? *choice.page : BuiltInCodePage(); }
 
 CodePageParameters ParametersFromUtf8(const std::vector<std::string>& typed, const CodePage& page) {
   CodePageParameters parameters;

@@ -89,6 +89,9 @@ using SystemCodePage = std::function<std::optional<CodePage>(unsigned number)>;
 /// decimal digits, built by system.
 CodePageChoice ChooseCodePage(const std::optional<std::string>& value, const SystemCodePage& system);
 
+/// Code page 437 from the built-in table, made once.
+const CodePage& BuiltInCodePage();
+
 /// The page of a choice, code page 437 when the value was refused (for the
 /// message that says so).
 const CodePage& PageOf(const CodePageChoice& choice);

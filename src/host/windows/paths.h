@@ -1,7 +1,8 @@
 // DOS paths on Windows. A drive letter is a real drive, unless DOSDRIVE_X
 // maps drive X to a Windows directory (so that a board that an emulator
 // serves from D:\retro\bbs as C: keeps the paths of its files). Paths are
-// code page 437 bytes above the seam and UTF-16 in the wide Win32 calls.
+// bytes of the board's code page above the seam and UTF-16 in the wide
+// Win32 calls.
 #pragma once
 
 #include <array>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/codepage.h"
 
 namespace host::windows {
 
@@ -21,15 +24,18 @@ struct WindowsDrives {
   /// nothing when none does (a network share), and then no path that
   /// depends on it names a file.
   std::optional<char> currentDrive;
-  /// The current directory below that drive's root, in code page 437.
+  /// The current directory below that drive's root, in the code page.
   std::vector<std::string> currentComponents;
+  /// The board's code page, in which the names are bytes above the seam.
+  const CodePage* page = &BuiltInCodePage();
 };
 
 /// The drives for a current directory as GetCurrentDirectoryW gives it:
 /// the mapped drive whose directory holds it (the longest such one,
 /// compared without regard to case, as the file system does), else its
 /// own drive letter when no mapping takes that letter.
-WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring_view currentDirectory);
+WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring_view currentDirectory,
+                        const CodePage& page = BuiltInCodePage());
 
 /// The Windows path of a DOS path. "\" and "/" both separate; "." and ".."
 /// are worked out before the drive's directory is put in front, and never

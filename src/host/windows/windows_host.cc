@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/windows/clock.h"
+#include "host/windows/codepage.h"
 #include "host/windows/command_line.h"
 #include "host/windows/console.h"
 #include "host/windows/ctrl_break.h"
@@ -277,6 +278,13 @@ std::optional<std::wstring> WideEnvironment(const std::wstring& name) {
   }
 }
 
+/// DOSCODEPAGE as UTF-8, to be shown as typed when it is refused.
+std::optional<std::string> DosCodePageVariable() {
+  const std::optional<std::wstring> value = WideEnvironment(L"DOSCODEPAGE");
+  if (!value) return std::nullopt;
+  return Utf16ToUtf8(*value);
+}
+
 }  // namespace
 
 BOOL SystemCalls::ReadFile(HANDLE file, void* data, DWORD size, DWORD* moved, OVERLAPPED* at) {
@@ -346,6 +354,19 @@ DosError WindowsConsole::Write(std::string_view bytes) {
                  redirected.size(), stored);
 }
 
+void WindowsConsole::WriteError(std::string_view bytes) {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (IsConsole(error)) {
+    WriteConsoleText(error, bytes);
+    return;
+  }
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  const std::string redirected = WithDosLineEnds(bytes);
+  std::size_t stored = 0;
+  WriteAt(RealSystemCalls(), error, std::nullopt, reinterpret_cast<const std::uint8_t*>(redirected.data()),
+          redirected.size(), stored);
+}
+
 std::optional<int> WindowsConsole::QueryCursorRow() {
   if (!outputIsConsole_) return std::nullopt;
   return ConsoleCursorRow(output_);
@@ -392,18 +413,21 @@ bool WindowsConsole::TakeBreak() { return TakeCtrlBreak(); }
 
 // --- Process -------------------------------------------------------------
 
-WindowsProcess::WindowsProcess() : parameters_(ParametersFromCommandLine(GetCommandLineW())) {}
+WindowsProcess::WindowsProcess()
+    : codePage_(ChooseCodePage(DosCodePageVariable(), SystemCodePage)),
+      parameters_(ParametersFromCommandLine(GetCommandLineW(), PageOf(codePage_))) {}
 
 std::optional<std::string> WindowsProcess::Environment(std::string_view name) {
   if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
-  const std::optional<std::wstring> value = WideEnvironment(Cp437ToUtf16(name));
+  const CodePage& page = PageOf(codePage_);
+  const std::optional<std::wstring> value = WideEnvironment(CodePageToUtf16(name, page));
   if (!value) return std::nullopt;
-  return Utf16ToCp437(*value);
+  return Utf16ToCodePage(*value, page);
 }
 
 DateTime WindowsProcess::Now() { return LocalNow(); }
 
-WindowsDrives ProcessDrives() {
+WindowsDrives ProcessDrives(const CodePage& page) {
   std::array<std::wstring, 26> mapped;
   for (std::size_t i = 0; i < mapped.size(); ++i) {
     const std::wstring name = std::wstring(L"DOSDRIVE_") + static_cast<wchar_t>(L'A' + i);
@@ -416,7 +440,7 @@ WindowsDrives ProcessDrives() {
     length = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
   }
   current.resize(length < current.size() ? length : 0);
-  return DrivesFor(mapped, current);
+  return DrivesFor(mapped, current, page);
 }
 
 namespace {
@@ -424,7 +448,7 @@ namespace {
 struct WindowsPieces {
   WindowsConsole windowsConsole;
   WindowsProcess windowsProcess;
-  WindowsFileSystem windowsFiles{ProcessDrives()};
+  WindowsFileSystem windowsFiles{ProcessDrives(PageOf(windowsProcess.ChosenCodePage()))};
 };
 
 class WindowsHost : private WindowsPieces, public PlatformHost {

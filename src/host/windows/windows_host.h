@@ -60,8 +60,10 @@ class WindowsConsole : public ConsoleDevice {
   std::optional<int> QueryCursorRow() override;
   DosError MoveToRow(int row) override;
   DosError ClearToEndOfLine() override;
-  /// Code page 437 bytes; on a console they are shown as their glyphs.
-  Charset OutputCharset() override { return Charset::kBytes; }
+  /// UTF-8 on a console, which shows it as UTF-16; elsewhere the board's
+  /// bytes.
+  Charset OutputCharset() override { return outputIsConsole_ ? Charset::kUtf8 : Charset::kBytes; }
+  void WriteError(std::string_view bytes) override;
   DosError ReadKey(std::uint8_t& key) override;
   bool TakeBreak() override;
 
@@ -71,21 +73,25 @@ class WindowsConsole : public ConsoleDevice {
   bool outputIsConsole_;
 };
 
-/// The process's environment, its command line and the local clock.
+/// The process's environment, the code page that DOSCODEPAGE names, the
+/// command line in it and the local clock.
 class WindowsProcess : public Process {
  public:
   WindowsProcess();
 
   std::optional<std::string> Environment(std::string_view name) override;
-  std::vector<std::string> Parameters() override { return parameters_; }
+  std::vector<std::string> Parameters() override { return parameters_.bytes; }
+  std::optional<UnfitParameter> FirstUnfitParameter() override { return parameters_.unfit; }
+  const CodePageChoice& ChosenCodePage() override { return codePage_; }
   DateTime Now() override;
 
  private:
-  std::vector<std::string> parameters_;
+  CodePageChoice codePage_;
+  CodePageParameters parameters_;
 };
 
 /// The drives of this process: DOSDRIVE_A .. DOSDRIVE_Z and the current
-/// directory.
-WindowsDrives ProcessDrives();
+/// directory, their names in page.
+WindowsDrives ProcessDrives(const CodePage& page);
 
 }  // namespace host::windows
