@@ -1,6 +1,6 @@
 // A console for in-process runs: what the program writes is kept, keys
 // come from a string, and a Ctrl-C arrives when the test holds one. The
-// console is driven as a stream, in code page 437 bytes.
+// console is driven as a stream, in the board's code page bytes.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,8 @@ class CapturedConsole : public host::ConsoleDevice {
  public:
   /// Everything the program wrote, in order.
   std::string output;
+  /// Everything the program wrote to the standard error.
+  std::string errors;
   /// The keys that ReadKey hands out in turn; after the last, end of input.
   std::string keys;
 
@@ -35,6 +37,7 @@ class CapturedConsole : public host::ConsoleDevice {
   host::DosError MoveToRow(int row) override { return Write("\x1b[" + std::to_string(row) + ";1H"); }
   host::DosError ClearToEndOfLine() override { return Write("\x1b[K"); }
   host::Charset OutputCharset() override { return host::Charset::kBytes; }
+  void WriteError(std::string_view bytes) override { errors += bytes; }
   host::DosError ReadKey(std::uint8_t& key) override {
     key = keysUsed_ < keys.size() ? static_cast<std::uint8_t>(keys[keysUsed_++]) : 0;
     return host::dos_error::kNone;

@@ -19,6 +19,9 @@ class FixedProcess : public host::Process {
   /// The entries that Environment finds, by exact name.
   std::map<std::string, std::string, std::less<>> environment;
   std::vector<std::string> parameters;
+  /// The parameter that FirstUnfitParameter names, if any.
+  std::optional<host::UnfitParameter> unfit;
+  host::CodePageChoice codePage{"", host::CodePage()};
   host::DateTime now;
 
   std::optional<std::string> Environment(std::string_view name) override {
@@ -27,6 +30,8 @@ class FixedProcess : public host::Process {
     return found->second;
   }
   std::vector<std::string> Parameters() override { return parameters; }
+  std::optional<host::UnfitParameter> FirstUnfitParameter() override { return unfit; }
+  const host::CodePageChoice& ChosenCodePage() override { return codePage; }
   host::DateTime Now() override { return now; }
 };
 

@@ -1,6 +1,8 @@
 #include "radata/ra_files.h"
 
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 
 namespace radata {
@@ -73,6 +75,11 @@ std::vector<Text<>> ProgramParameters(host::Runtime& runtime) {
 }
 
 void CheckHostConventions(host::Runtime& runtime, const HostConventions& conventions) {
+  const host::CodePageChoice& codePage = runtime.process().ChosenCodePage();
+  if (!codePage.page) {
+    runtime.console().WriteErrorLine(codePage.value);
+    FatalError(runtime, "DOSCODEPAGE names no single-byte DOS code page that this system converts");
+  }
   const std::vector<Text<>> parameters = ProgramParameters(runtime);
   auto any = [&](std::initializer_list<std::string_view> texts) {
     for (const Text<>& parameter : parameters) {
@@ -84,6 +91,7 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
   };
   if (any({"--help", "-h"})) {
     conventions.writeUsage();
+    runtime.console().WriteLine("  DOSCODEPAGE=866 (say) names the board's code page; 437 when unset.");
     host::Runtime::Exit(0);
   }
   if (any({"--version"})) {
@@ -96,6 +104,11 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
     bool known = false;
     for (std::string_view text : conventions.recognised) known = known || tested.Contains(text);
     if (!known) FatalError(runtime, Text<>("Unknown option ") + parameter + "; options start with /");
+  }
+  if (const std::optional<host::UnfitParameter> unfit = runtime.process().FirstUnfitParameter()) {
+    runtime.console().WriteErrorLine(unfit->typed);
+    FatalError(runtime, "Parameter " + std::to_string(unfit->position) + " holds a character that code page " +
+                            std::to_string(codePage.page->Number()) + " does not have");
   }
 }
 

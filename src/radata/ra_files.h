@@ -96,7 +96,10 @@ struct HostConventions {
 /// board: "--help" or "-h" anywhere writes the usage and ends with 0; else
 /// "--version" anywhere writes the name and version and ends with 0; else
 /// the first parameter that starts with "-" and holds none of the
-/// program's option texts is refused in the error box.
+/// program's option texts is refused in the error box. A DOSCODEPAGE that
+/// names no code page is refused before all of these, and a parameter
+/// that the code page cannot hold after them, each in the error box with
+/// the value as typed on the standard error.
 void CheckHostConventions(host::Runtime& runtime, const HostConventions& conventions);
 
 /// Draws the error box with message and ends the program with exit code 1.

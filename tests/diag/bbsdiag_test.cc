@@ -90,6 +90,8 @@ struct Case {
   std::function<void(Board&)> prepare{};
   std::vector<std::string> args{};
   std::string console{};
+  /// The standard error.
+  std::string err{};
   int exitCode = 0;
   /// The whole BBSDIAG.TXT; nothing: it stays as it was (or absent).
   std::optional<std::string> report{};
@@ -132,7 +134,7 @@ void Check(const Case& c) {
     }
 
     EXPECT_EQ(MaskPlace(result.out), c.console);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exitCode, c.exitCode);
     support::Tree expected = before;
     if (c.report) expected[c.reportPath] = TreeEntry::File(*c.report);
@@ -527,6 +529,40 @@ TEST(Bbsdiag, NamesAndPaths) {
   });
 }
 
+// The report keeps the board's bytes in any code page: under DOSCODEPAGE=866
+// in a UTF-8 locale the names stay CP866, never UTF-8. A code page that the
+// system has not, and a parameter with a character outside the page, stop
+// the run before anything is read or written.
+TEST(Bbsdiag, CodePage) {
+  boardgen::Config config = StandardConfig();
+  config.sysopName = "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2";  // Иван Петров
+  const std::vector<HeaderEntry> entries = {{"NODES.ZIP", 4096, "\x8F\xA5\xE2\xE0"}};
+  const Area area{"\x94\xA0\xA9\xAB\xEB", "D:\\FILES\\", entries, true};  // Файлы
+  const std::string report = Report(AreaLines(1, area) + EntryLines(entries) + Lines{" "}, config);
+  auto onBoard = [&](const std::string& page) {
+    return [&config, &area, page](Board& b) {
+      b.WriteStandard({area}, config);
+      b.Write("d/WORK/BBSDIAG.TXT", "an earlier run's report\r\n");
+      b.env["LC_ALL"] = "C.UTF-8";
+      b.env["DOSCODEPAGE"] = page;
+    };
+  };
+  CheckAll({
+      {.name = "866: the report in CP866 bytes", .prepare = onBoard("866"), .console = kWorking, .report = report},
+      {.name = "an unknown code page",
+       .prepare = onBoard("932"),
+       .console = ErrorBox("DOSCODEPAGE names no single-byte DOS code page that this system converts"),
+       .err = "932\n",
+       .exitCode = 1},
+      {.name = "a parameter outside code page 866",
+       .prepare = onBoard("866"),
+       .args = {"/N:\u00DF"},
+       .console = ErrorBox("Parameter 1 holds a character that code page 866 does not have"),
+       .err = "/N:\u00DF\n",
+       .exitCode = 1},
+  });
+}
+
 // --- Stops -----------------------------------------------------------------------
 
 // --help, -h, --version and "-" options come before RA or any file is
@@ -563,9 +599,9 @@ TEST(Bbsdiag, LinuxParametersChangeNothing) {
   };
   std::vector<Case> cases;
   for (const LinuxCase& c : std::vector<LinuxCase>{
-           {{"--help"}, kUsage, 0},
-           {{"/N:2", "-h"}, kUsage, 0},
-           {{"--version", "-x", "--help"}, kUsage, 0},
+           {{"--help"}, kUsage + std::string(support::kCodePageHelp), 0},
+           {{"/N:2", "-h"}, kUsage + std::string(support::kCodePageHelp), 0},
+           {{"--version", "-x", "--help"}, kUsage + std::string(support::kCodePageHelp), 0},
            {{"--version"}, "bbsdiag 0.95\n", 0},
            {{"-x", "--version"}, "bbsdiag 0.95\n", 0},
            {{"/N:2", "-node:2"}, unknown("-node:2"), 1},

@@ -73,7 +73,8 @@ TEST_F(ProcessLimitsTest, OutOfMemoryIsAHeapOverflow) {
 #endif
   if (prlimit_.empty()) GTEST_SKIP() << "prlimit (util-linux) sets the limit of the run";
   // A header directory of 30,000 long names: its listing needs about 10 MB,
-  // where the program starts in less than 3.
+  // where the program starts in about 6 (its shared libraries mapped), so
+  // the limit leaves room for the start and none for the listing.
   const fs::path headers = fs::path(board_.HeaderFile(1)).parent_path();
   for (int i = 0; i < 30000; ++i) {
     const std::string name = headers / (std::to_string(i) + std::string(200, 'x'));
@@ -81,7 +82,7 @@ TEST_F(ProcessLimitsTest, OutOfMemoryIsAHeapOverflow) {
     ASSERT_GE(fd, 0) << name;
     ::close(fd);
   }
-  const support::RunResult result = Run(Program::kOwnertag, {"/A:1"}, "--as=6000000");
+  const support::RunResult result = Run(Program::kOwnertag, {"/A:1"}, "--as=8000000");
   EXPECT_EQ(result.out, Banner(Program::kOwnertag) + OwnertagStatus(1) + RuntimeError(203));
   EXPECT_EQ(result.exitCode, 203);
 }

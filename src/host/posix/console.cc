@@ -50,6 +50,11 @@ DosError PosixConsole::Write(std::string_view bytes) {
   return dos_error::kNone;
 }
 
+void PosixConsole::WriteError(std::string_view bytes) {
+  std::size_t stored = 0;
+  WriteFully(calls_, STDERR_FILENO, bytes.data(), bytes.size(), stored);
+}
+
 DosError PosixConsole::MoveToRow(int row) { return Write("\x1b[" + std::to_string(row) + ";1H"); }
 
 DosError PosixConsole::ClearToEndOfLine() { return Write("\x1b[K"); }

@@ -23,6 +23,7 @@ class PosixConsole : public ConsoleDevice {
   DosError MoveToRow(int row) override;
   DosError ClearToEndOfLine() override;
   Charset OutputCharset() override { return charset_; }
+  void WriteError(std::string_view bytes) override;
   DosError ReadKey(std::uint8_t& key) override;
   bool TakeBreak() override;
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dos/codepage.h"
+#include "host/posix/codepage.h"
 #include "host/posix/paths.h"
 #include "host/posix/signals.h"
 
@@ -44,14 +45,13 @@ std::optional<std::string> ProcessEnvironment(std::string_view name) {
   return std::nullopt;
 }
 
-/// The parameters of the command line, converted from UTF-8 when the
-/// console speaks it.
-std::vector<std::string> ParametersOf(int argc, char** argv, Charset charset) {
-  std::vector<std::string> parameters;
-  for (int i = 1; i < argc; ++i) {
-    parameters.push_back(charset == Charset::kUtf8 ? Utf8ToCp437(argv[i]) : std::string(argv[i]));
-  }
-  return parameters;
+/// The parameters of the command line in the board's code page,
+/// converted from UTF-8 when the console speaks it.
+CodePageParameters ParametersOf(int argc, char** argv, Charset charset, const CodePage& page) {
+  std::vector<std::string> typed;
+  for (int i = 1; i < argc; ++i) typed.emplace_back(argv[i]);
+  if (charset == Charset::kUtf8) return ParametersFromUtf8(typed, page);
+  return {typed, std::nullopt};
 }
 
 /// The base name of argv[0] in lower case, for messages on standard error.
@@ -76,13 +76,17 @@ Charset StartProcess() {
 
 PosixPieces::PosixPieces(int argc, char** argv, SystemCalls& calls)
     : posixConsole(StartProcess(), calls),
-      posixProcess(ParametersOf(argc, argv, posixConsole.OutputCharset())),
+      posixProcess(argc, argv, posixConsole.OutputCharset()),
       posixFiles(DriveMapFromEnvironment(ProcessEnvironment), ProgramNameOf(argc, argv), calls) {}
 
 PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls)
     : PosixPieces(argc, argv, calls), PlatformHost(posixFiles, posixConsole, posixProcess) {}
 
 std::unique_ptr<PlatformHost> MakeHost(int argc, char** argv) { return std::make_unique<PosixHost>(argc, argv); }
+
+PosixProcess::PosixProcess(int argc, char** argv, Charset charset)
+    : codePage_(ChooseCodePage(ProcessEnvironment("DOSCODEPAGE"), IconvCodePage)),
+      parameters_(ParametersOf(argc, argv, charset, PageOf(codePage_))) {}
 
 std::optional<std::string> PosixProcess::Environment(std::string_view name) { return ProcessEnvironment(name); }
 

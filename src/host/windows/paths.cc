@@ -23,34 +23,36 @@ bool Holds(std::wstring_view root, std::wstring_view directory) {
                               static_cast<int>(root.size()), TRUE) == CSTR_EQUAL;
 }
 
-std::vector<std::string> ComponentsOf(std::wstring_view directory) {
+std::vector<std::string> ComponentsOf(std::wstring_view directory, const CodePage& page) {
   std::vector<std::string> components;
-  AppendComponents(Utf16ToCp437(directory), components);
+  AppendComponents(Utf16ToCodePage(directory, page), components);
   return components;
 }
 
-void AppendComponent(std::wstring& path, std::string_view component) {
+void AppendComponent(std::wstring& path, std::string_view component, const CodePage& page) {
   if (!path.empty() && !IsSeparator(path.back())) path += L'\\';
-  path += Cp437ToUtf16(component);
+  path += CodePageToUtf16(component, page);
 }
 
 }  // namespace
 
-WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring_view currentDirectory) {
+WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring_view currentDirectory,
+                        const CodePage& page) {
   WindowsDrives drives;
   drives.mapped = mapped;
+  drives.page = &page;
   std::size_t longest = 0;
   for (std::size_t i = 0; i < mapped.size(); ++i) {
     const std::wstring& root = mapped[i];
     if (root.empty() || !Holds(root, currentDirectory)) continue;
     if (!drives.currentDrive || root.size() > longest) {
       drives.currentDrive = static_cast<char>('A' + i);
-      drives.currentComponents = ComponentsOf(currentDirectory.substr(std::min(root.size(), currentDirectory.size())));
+      drives.currentComponents = ComponentsOf(currentDirectory.substr(std::min(root.size(), currentDirectory.size())), page);
       longest = root.size();
     }
   }
   if (drives.currentDrive) return drives;
-  const std::string current = Utf16ToCp437(currentDirectory);
+  const std::string current = Utf16ToCodePage(currentDirectory, page);
   const std::optional<char> letter = DriveLetter(current);
   if (letter && mapped[*letter - 'A'].empty()) {
     drives.currentDrive = letter;
@@ -83,9 +85,23 @@ std::optional<std::wstring> WindowsPath(const DosPath& given, const WindowsDrive
   const std::wstring& mapped = drives.mapped[*drive - 'A'];
   // "X:" alone would be the current directory of X; its root is "X:\".
   std::wstring path = mapped.empty() ? std::wstring{static_cast<wchar_t>(*drive), L':', L'\\'} : mapped;
-  for (const std::string& component : components) AppendComponent(path, component);
+  for (const std::string& component : components) AppendComponent(path, component, *drives.page);
   if (path.size() == 2 && path[1] == L':') path += L'\\';
   return path;
+}
+
+std::wstring LongPathForm(const std::wstring& path) {
+  std::wstring full(path.size() + MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return path;
+  full.resize(length);
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }
 
 std::string FullDosPathOn(const DosPath& given, const WindowsDrives& drives) {

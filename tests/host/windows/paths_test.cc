@@ -1,5 +1,7 @@
 #include "host/windows/paths.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -110,6 +112,27 @@ TEST(DrivesFor, NoCurrentDrive) {
     EXPECT_EQ(Shown(WindowsPath(DosPath::FromBoard("\\RA\\FDB", "\\\\server\\RA"), drives)), "(no file)");
     EXPECT_EQ(Shown(WindowsPath(DosPath::FromBoard("FDB", "D:\\RA"), drives)), "(no file)");
   }
+}
+
+TEST(LongPathForm, TheFullPathBehindTheLongPathPrefix) {
+  wchar_t current[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
+  ASSERT_GT(length, 2u);
+  const std::wstring here(current, length);
+  const struct {
+    std::wstring path;
+    std::wstring form;
+  } cases[] = {
+      {L"C:\\RA\\CONFIG.RA", L"\\\\?\\C:\\RA\\CONFIG.RA"},
+      {L"C:/RA/./FDB/../CONFIG.RA", L"\\\\?\\C:\\RA\\CONFIG.RA"},
+      // Windows drops the dots and blanks that end a name, and so does the full path.
+      {L"C:\\RA\\CONFIG. ", L"\\\\?\\C:\\RA\\CONFIG"},
+      {L"\\\\server\\share\\RA", L"\\\\?\\UNC\\server\\share\\RA"},
+      {L"\\\\?\\C:\\RA", L"\\\\?\\C:\\RA"},
+      {L"\\\\.\\NUL", L"\\\\.\\NUL"},
+      {L"bbs\\RA", L"\\\\?\\" + here + (here.back() == L'\\' ? L"" : L"\\") + L"bbs\\RA"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Shown(LongPathForm(c.path)), Shown(c.form)) << Shown(c.path);
 }
 
 }  // namespace
