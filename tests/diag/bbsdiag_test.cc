@@ -477,6 +477,27 @@ TEST(Bbsdiag, FileBasePath) {
 const std::vector<HeaderEntry> kUtilities = {{"TOOLS1.ZIP", 345678, "Sam Operator"}};
 const Area kUtilitiesArea{"Utilities", "D:\\FILES\\UTIL\\", kUtilities, true};
 
+TEST(Bbsdiag, ADriveMappedThroughALinkHoldsTheCurrentDirectory) {
+  // DOSDRIVE_D names the board through a link; the current directory is
+  // D:\WORK by its real path, so D: is the current drive and the empty
+  // file base is its root.
+  const std::vector<HeaderEntry> entries = {{"TOOLS1.ZIP", 345678, "Sam Operator"}};
+  const Area area{"Utilities", "D:\\FILES\\UTIL\\", entries, true};
+  boardgen::Config config = StandardConfig();
+  config.fileBasePath = "";
+  Check({.name = "DOSDRIVE_D through a link",
+         .prepare =
+             [&](Board& b) {
+               b.WriteStandard({area}, config);
+               b.Remove("d/RA/FDB/HDR/FDB1.HDR");
+               b.Write("d/HDR/FDB1.HDR", boardgen::HeaderFile(entries));
+               std::filesystem::create_directory_symlink(b.HostPath("d"), b.HostPath("link"));
+               b.env["DOSDRIVE_D"] = b.HostPath("link");
+             },
+         .console = kWorking,
+         .report = Report(AreaLines(1, area) + EntryLines(entries) + Lines{" "}, config)});
+}
+
 TEST(Bbsdiag, NamesAndPaths) {
   const std::vector<HeaderEntry>& entries = kUtilities;
   const Area& area = kUtilitiesArea;

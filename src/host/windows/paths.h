@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,12 +32,23 @@ struct WindowsDrives {
   const CodePage* page = &BuiltInCodePage();
 };
 
+/// A directory as the file system reaches it in the end, its links and
+/// junctions followed; nothing when it cannot be opened.
+using FinalDirectory = std::function<std::optional<std::wstring>(const std::wstring& directory)>;
+
+/// The final path of a directory on this system (GetFinalPathNameByHandleW),
+/// as "X:\..." or "\\server\share\...".
+std::optional<std::wstring> SystemFinalDirectory(const std::wstring& directory);
+
 /// The drives for a current directory as GetCurrentDirectoryW gives it:
 /// the mapped drive whose directory holds it (the longest such one,
 /// compared without regard to case, as the file system does), else its
-/// own drive letter when no mapping takes that letter.
+/// own drive letter when no mapping takes that letter. With final, the
+/// mapped directories and the current one are compared as final gives
+/// them (one it cannot open as it is), so that a mapping that reaches its
+/// directory through a link or junction still holds the current directory.
 WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring_view currentDirectory,
-                        const CodePage& page = BuiltInCodePage());
+                        const CodePage& page = BuiltInCodePage(), const FinalDirectory& final = nullptr);
 
 /// The Windows path of a DOS path. "\" and "/" both separate; "." and ".."
 /// are worked out before the drive's directory is put in front, and never

@@ -155,7 +155,7 @@ WindowsDrives ProcessDrives(const CodePage& page) {
     length = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
   }
   current.resize(length < current.size() ? length : 0);
-  return DrivesFor(mapped, current, page);
+  return DrivesFor(mapped, current, page, SystemFinalDirectory);
 }
 
 namespace {

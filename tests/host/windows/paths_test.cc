@@ -90,6 +90,36 @@ TEST(DrivesFor, TheLongestMappedDirectoryHoldingTheCurrentOne) {
   EXPECT_EQ(Shown(WindowsPath("..\\CONFIG.RA", drives)), Shown(L"d:\\RETRO\\bbs\\RA\\CONFIG.RA"));
 }
 
+TEST(DrivesFor, MappedDirectoriesAndTheCurrentOneComparedWithTheirLinksFollowed) {
+  // D:\\link is a junction to D:\\retro\\bbs; E:\\ cannot be opened.
+  const FinalDirectory final = [](const std::wstring& directory) -> std::optional<std::wstring> {
+    if (directory.starts_with(L"E:")) return std::nullopt;
+    if (directory.starts_with(L"D:\\link")) return L"D:\\retro\\bbs" + directory.substr(7);
+    return directory;
+  };
+  const struct {
+    std::wstring mapping;
+    std::wstring current;
+    std::optional<char> drive;
+    std::vector<std::string> components;
+  } cases[] = {
+      {L"D:\\link", L"D:\\retro\\bbs\\RA", 'C', {"RA"}},
+      {L"D:\\retro\\bbs", L"D:\\link\\RA", 'C', {"RA"}},
+      {L"D:\\link\\", L"D:\\link", 'C', {}},
+      {L"E:\\bbs", L"E:\\bbs\\RA", 'C', {"RA"}},
+      // Not below the mapping: the current directory's own drive.
+      {L"D:\\link", L"D:\\retro\\other", 'D', {"retro", "other"}},
+  };
+  for (const auto& c : cases) {
+    const WindowsDrives drives = DrivesFor(Mapped('C', c.mapping), c.current, BuiltInCodePage(), final);
+    EXPECT_EQ(drives.currentDrive, c.drive) << Shown(c.mapping) << " " << Shown(c.current);
+    EXPECT_EQ(drives.currentComponents, c.components) << Shown(c.mapping) << " " << Shown(c.current);
+  }
+  // Paths still go through the mapping as it is written.
+  const WindowsDrives drives = DrivesFor(Mapped('C', L"D:\\link"), L"D:\\retro\\bbs\\RA", BuiltInCodePage(), final);
+  EXPECT_EQ(Shown(WindowsPath("CONFIG.RA", drives)), Shown(L"D:\\link\\RA\\CONFIG.RA"));
+}
+
 TEST(DrivesFor, NoCurrentDrive) {
   const struct {
     std::wstring current;
