@@ -1,6 +1,6 @@
 // A console for in-process runs: what the program writes is kept, keys
 // come from a string, and a Ctrl-C arrives when the test holds one. The
-// console is driven as a stream, in code page 437 bytes.
+// console is driven as a stream, in the board's code page bytes.
 #pragma once
 
 #include <cstdint>

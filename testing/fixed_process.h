@@ -22,6 +22,9 @@ class FixedProcess : public host::Process {
   std::string programName = "ownertag";
   /// What LastFailure tells; the test's files say nothing of their causes.
   std::string lastFailure;
+  /// The parameter that FirstUnfitParameter names, if any.
+  std::optional<host::UnfitParameter> unfit;
+  host::CodePageChoice codePage{"", host::CodePage()};
   host::DateTime now;
 
   std::optional<std::string> Environment(std::string_view name) override {
@@ -32,6 +35,8 @@ class FixedProcess : public host::Process {
   std::vector<std::string> Parameters() override { return parameters; }
   std::string ProgramName() override { return programName; }
   std::string LastFailure() override { return lastFailure; }
+  std::optional<host::UnfitParameter> FirstUnfitParameter() override { return unfit; }
+  const host::CodePageChoice& ChosenCodePage() override { return codePage; }
   host::DateTime Now() override { return now; }
 };
 

@@ -1,13 +1,13 @@
 #include "dos/codepage.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 
 namespace host {
 namespace {
 
-/// The glyph of every code page 437 byte. 0x20..0x7E are ASCII.
+/// The glyph of every code page 437 byte. 0x20..0x7E are ASCII; the lower
+/// half is every DOS code page's.
 constexpr std::array<char32_t, 256> kGlyphs = {
     // 0x00
     U'\0', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
@@ -54,24 +54,6 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 /// Decodes one character at text[at], advancing at; nothing when the bytes
 /// there are not well-formed UTF-8 (overlong forms and surrogates included).
 std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& at) {
@@ -102,46 +84,146 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& at) {
   return c;
 }
 
-const std::unordered_map<char32_t, char>& BytesByGlyph() {
-  static const std::unordered_map<char32_t, char> bytes = [] {
-    std::unordered_map<char32_t, char> map;
-    for (std::size_t b = 0; b < kGlyphs.size(); ++b) map[kGlyphs[b]] = static_cast<char>(b);
-    // The control characters have glyphs of their own in the table, but
-    // as characters they stand for themselves.
-    for (char32_t c = 0; c < 0x80; ++c) map[c] = static_cast<char>(c);
-    return map;
-  }();
-  return bytes;
+std::array<char32_t, 128> UpperHalfOf437() {
+  std::array<char32_t, 128> upper{};
+  std::copy(kGlyphs.begin() + 0x80, kGlyphs.end(), upper.begin());
+  return upper;
 }
 
 }  // namespace
 
-char32_t Cp437Glyph(char byte) {
-  const char32_t glyph = kGlyphs[static_cast<std::uint8_t>(byte)];
-  return glyph == U'\0' ? U' ' : glyph;
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
-char Cp437Byte(char32_t c) {
-  const auto& bytes = BytesByGlyph();
-  const auto found = bytes.find(c);
-  return found == bytes.end() ? '?' : found->second;
+CodePage::CodePage() : CodePage(437, UpperHalfOf437()) {}
+
+CodePage::CodePage(unsigned number, const std::array<char32_t, 128>& upper) : number_(number), upper_(upper) {
+  // The control characters have glyphs of their own, but as characters
+  // they stand for themselves: ASCII first, and the first byte of a
+  // character wins.
+  for (char32_t c = 0; c < 0x80; ++c) bytes_.emplace_back(c, static_cast<char>(c));
+  for (std::size_t b = 1; b < 0x80; ++b) bytes_.emplace_back(kGlyphs[b], static_cast<char>(b));
+  for (std::size_t b = 0x80; b <= 0xFF; ++b) {
+    if (upper_[b - 0x80] != 0) bytes_.emplace_back(upper_[b - 0x80], static_cast<char>(b));
+  }
+  std::ranges::stable_sort(bytes_, {}, &std::pair<char32_t, char>::first);
+  const auto repeated = std::ranges::unique(bytes_, {}, &std::pair<char32_t, char>::first);
+  bytes_.erase(repeated.begin(), repeated.end());
 }
 
-std::string Cp437ToUtf8(std::string_view bytes) {
+char32_t CodePage::Glyph(char byte) const {
+  const auto b = static_cast<std::uint8_t>(byte);
+  if (b == 0) return U' ';
+  if (b < 0x80) return kGlyphs[b];
+  return upper_[b - 0x80] != 0 ? upper_[b - 0x80] : U'?';
+}
+
+std::optional<char> CodePage::Byte(char32_t c) const {
+  const auto found = std::ranges::lower_bound(bytes_, c, {}, &std::pair<char32_t, char>::first);
+  if (found == bytes_.end() || found->first != c) return std::nullopt;
+  return found->second;
+}
+
+std::string CodePage::ToUtf8(std::string_view bytes) const {
   std::string out;
   out.reserve(bytes.size());
-  for (const char b : bytes) AppendUtf8(Cp437Glyph(b), out);
+  for (const char b : bytes) AppendUtf8(Glyph(b), out);
   return out;
 }
 
-std::string Utf8ToCp437(std::string_view text) {
+std::optional<std::string> CodePage::FromUtf8(std::string_view text) const {
   std::string out;
+  bool fits = true;
   for (std::size_t at = 0; at < text.size();) {
     const std::optional<char32_t> c = DecodeUtf8(text, at);
     if (!c) return std::string(text);
-    out += Cp437Byte(*c);
+    const std::optional<char> byte = Byte(*c);
+    fits = fits && byte.has_value();
+    out += byte.value_or('?');
   }
+  if (!fits) return std::nullopt;
   return out;
+}
+
+std::optional<CodePage> CodePageFromConverter(unsigned number, const ByteConverter& convert) {
+  using Outcome = ByteConversion::Outcome;
+  for (unsigned b = 0x20; b < 0x7F; ++b) {
+    const ByteConversion ascii = convert(static_cast<unsigned char>(b));
+    if (ascii.outcome != Outcome::kCharacters || ascii.characters != std::u32string(1, b)) return std::nullopt;
+  }
+  std::array<char32_t, 128> upper{};
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    const ByteConversion conversion = convert(static_cast<unsigned char>(b));
+    switch (conversion.outcome) {
+      case Outcome::kCharacters:
+        if (conversion.characters.size() != 1 || conversion.characters[0] == 0) return std::nullopt;
+        upper[b - 0x80] = conversion.characters[0];
+        break;
+      case Outcome::kUndefined:
+        break;
+      case Outcome::kIncomplete:
+        return std::nullopt;
+    }
+  }
+  return CodePage(number, upper);
+}
+
+CodePageChoice ChooseCodePage(const std::optional<std::string>& value, const SystemCodePage& system) {
+  CodePageChoice choice{value.value_or(""), std::nullopt};
+  if (choice.value.empty()) {
+    choice.page.emplace();
+    return choice;
+  }
+  if (choice.value.size() > 5 || !std::ranges::all_of(choice.value, [](char c) { return c >= '0' && c <= '9'; })) {
+    return choice;
+  }
+  const auto number = static_cast<unsigned>(std::stoul(choice.value));
+  if (number == 437) {
+    choice.page.emplace();
+  } else {
+    choice.page = system(number);
+  }
+  return choice;
+}
+
+const CodePage& BuiltInCodePage() {
+  static const CodePage kBuiltIn;
+  return kBuiltIn;
+}
+
+const CodePage& PageOf(const CodePageChoice& choice) { return choice.page ? *choice.page : BuiltInCodePage(); }
+
+CodePageParameters ParametersFromUtf8(const std::vector<std::string>& typed, const CodePage& page) {
+  CodePageParameters parameters;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (std::optional<std::string> bytes = page.FromUtf8(typed[i])) {
+      parameters.bytes.push_back(std::move(*bytes));
+      continue;
+    }
+    if (!parameters.unfit) parameters.unfit = UnfitParameter{i + 1, typed[i]};
+    std::string marked;
+    for (std::size_t at = 0; at < typed[i].size();) {
+      const char32_t c = *DecodeUtf8(typed[i], at);
+      marked += page.Byte(c).value_or('?');
+    }
+    parameters.bytes.push_back(std::move(marked));
+  }
+  return parameters;
 }
 
 Charset CharsetFromLocale(const EnvironmentLookup& environment) {

@@ -38,7 +38,7 @@ bool Console::OnTerminal() {
 std::string Console::Render(std::string_view text) {
   // Printable ASCII comes out as it is in every charset: no need to ask.
   if (std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(text);
-  if (device_.OutputCharset() == Charset::kUtf8) return Cp437ToUtf8(text);
+  if (device_.OutputCharset() == Charset::kUtf8) return PageOf(runtime_.process().ChosenCodePage()).ToUtf8(text);
   std::string bytes(text);
   // A name from a file or the command line must not drive a terminal, in
   // screen mode or not; a pipe or a file gets the bytes as they are.

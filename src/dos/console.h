@@ -1,4 +1,4 @@
-// The text console: DOS-style output in code page 437 on a modern
+// The text console: DOS-style output in the board's code page on a modern
 // terminal, or a predictable byte stream when the output is not a screen.
 //
 // Screen mode (standard output is a terminal that answers the cursor
@@ -25,7 +25,7 @@ class Console {
  public:
   Console(ConsoleDevice& device, Runtime& runtime);
 
-  /// Writes text (code page 437) with no line end. Stop-on-failure.
+  /// Writes text (the board's code page) with no line end. Stop-on-failure.
   void Write(std::string_view text, std::source_location where = std::source_location::current());
   /// Writes text and a line end. Stop-on-failure.
   void WriteLine(std::string_view text = {}, std::source_location where = std::source_location::current());

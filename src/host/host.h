@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "dos/codepage.h"
+
 namespace host {
 
 /// A DOS error number; 0 means success.
@@ -71,9 +73,6 @@ struct TextLine {
 /// How many bytes of a file one ReadLine call reads at most, so that the
 /// caller gets control back within a line that never ends.
 constexpr std::size_t kLineReadStretch = 64 * 1024;
-
-/// The character set the console device takes.
-enum class Charset { kBytes, kUtf8 };
 
 /// What a failed file or console operation does; Runtime::Check applies it.
 enum class OnFailure {
@@ -230,7 +229,8 @@ class ConsoleDevice {
   virtual DosError MoveToRow(int row) = 0;
   /// Clears from the cursor to the end of its line, likewise.
   virtual DosError ClearToEndOfLine() = 0;
-  /// The character set the device takes: code page 437 bytes, or UTF-8.
+  /// The character set the device takes: the board's code page bytes, or
+  /// UTF-8.
   virtual Charset OutputCharset() = 0;
   /// Writes bytes to the standard error, for a message beside the console
   /// output; a failure changes nothing.
@@ -254,7 +254,7 @@ class Process {
   /// The environment entry with exactly this name, or nothing.
   virtual std::optional<std::string> Environment(std::string_view name) = 0;
   /// The command-line parameters (without the program name), as bytes in
-  /// the program's code page.
+  /// the board's code page.
   virtual std::vector<std::string> Parameters() = 0;
   /// The name the program was started by, in lower case and without its
   /// directory, for messages on the standard error.
@@ -264,6 +264,11 @@ class Process {
   /// English): a system error's text, or a fixed text for a refusal the
   /// host makes itself. Empty when the host knows none.
   virtual std::string LastFailure() = 0;
+  /// The first parameter that the board's code page cannot hold, as the
+  /// conversion to it found; nothing when every parameter fits.
+  virtual std::optional<UnfitParameter> FirstUnfitParameter() = 0;
+  /// The board's code page, as DOSCODEPAGE chose it when the host was made.
+  virtual const CodePageChoice& ChosenCodePage() = 0;
   /// The local date and time.
   virtual DateTime Now() = 0;
 };

@@ -118,6 +118,7 @@ void WriteWhatItNeeds(host::Runtime& runtime, const HostConventions& conventions
   runtime.console().WriteLines({
       "  RA names the RemoteAccess system directory, as a DOS path such as D:\\RA.",
       "  DOSDRIVE_X names the host directory that serves drive X:.",
+      "  DOSCODEPAGE=866 (say) names the board's code page; 437 when unset.",
       "  For example: DOSDRIVE_D=/srv/bbs RA='D:\\RA' " + name + std::string(conventions.exampleParameters),
       "  --version shows the version.",
       "  See man " + name + ".",
@@ -127,6 +128,11 @@ void WriteWhatItNeeds(host::Runtime& runtime, const HostConventions& conventions
 }  // namespace
 
 void CheckHostConventions(host::Runtime& runtime, const HostConventions& conventions) {
+  const host::CodePageChoice& codePage = runtime.process().ChosenCodePage();
+  if (!codePage.page) {
+    runtime.console().WriteErrorLine(codePage.value);
+    FatalError(runtime, "DOSCODEPAGE names no single-byte DOS code page that this system converts");
+  }
   const std::vector<Text<>> parameters = ProgramParameters(runtime);
   auto any = [&](std::initializer_list<std::string_view> texts) {
     for (const Text<>& parameter : parameters) {
@@ -158,6 +164,11 @@ void CheckHostConventions(host::Runtime& runtime, const HostConventions& convent
       runtime.console().WriteErrorLine("Try '" + std::string(conventions.programName) + " --help'.");
       FatalError(runtime, Text<>("Unknown option ") + parameter + "; options start with /");
     }
+  }
+  if (const std::optional<host::UnfitParameter> unfit = runtime.process().FirstUnfitParameter()) {
+    runtime.console().WriteErrorLine(unfit->typed);
+    FatalError(runtime, "Parameter " + std::to_string(unfit->position) + " holds a character that code page " +
+                            std::to_string(codePage.page->Number()) + " does not have");
   }
 }
 

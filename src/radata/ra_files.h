@@ -106,7 +106,10 @@ struct HostConventions {
 /// writes the name and version and ends with 0; else the first parameter
 /// that starts with "-", holds none of the program's option texts and is
 /// not an option it takes (--dry-run) is refused in the error box, with the
-/// way to --help on standard error.
+/// way to --help on standard error. A DOSCODEPAGE that names no code page
+/// is refused before all of these, and a parameter that the code page
+/// cannot hold after them, each in the error box with the value as typed
+/// on the standard error.
 void CheckHostConventions(host::Runtime& runtime, const HostConventions& conventions);
 
 /// Draws the error box with message and ends the program with exit code 1.

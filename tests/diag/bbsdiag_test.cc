@@ -481,6 +481,27 @@ TEST(Bbsdiag, FileBasePath) {
 const std::vector<HeaderEntry> kUtilities = {{"TOOLS1.ZIP", 345678, "Sam Operator"}};
 const Area kUtilitiesArea{"Utilities", "D:\\FILES\\UTIL\\", kUtilities, true};
 
+TEST(Bbsdiag, ADriveMappedThroughALinkHoldsTheCurrentDirectory) {
+  // DOSDRIVE_D names the board through a link; the current directory is
+  // D:\WORK by its real path, so D: is the current drive and the empty
+  // file base is its root.
+  const std::vector<HeaderEntry> entries = {{"TOOLS1.ZIP", 345678, "Sam Operator"}};
+  const Area area{"Utilities", "D:\\FILES\\UTIL\\", entries, true};
+  boardgen::Config config = StandardConfig();
+  config.fileBasePath = "";
+  Check({.name = "DOSDRIVE_D through a link",
+         .prepare =
+             [&](Board& b) {
+               b.WriteStandard({area}, config);
+               b.Remove("d/RA/FDB/HDR/FDB1.HDR");
+               b.Write("d/HDR/FDB1.HDR", boardgen::HeaderFile(entries));
+               std::filesystem::create_directory_symlink(b.HostPath("d"), b.HostPath("link"));
+               b.env["DOSDRIVE_D"] = b.HostPath("link");
+             },
+         .console = kWorking,
+         .report = Report(AreaLines(1, area) + EntryLines(entries) + Lines{" "}, config)});
+}
+
 TEST(Bbsdiag, NamesAndPaths) {
   const std::vector<HeaderEntry>& entries = kUtilities;
   const Area& area = kUtilitiesArea;
@@ -530,6 +551,40 @@ TEST(Bbsdiag, NamesAndPaths) {
            },
        .console = kWorking,
        .report = report},
+  });
+}
+
+// The report keeps the board's bytes in any code page: under DOSCODEPAGE=866
+// in a UTF-8 locale the names stay CP866, never UTF-8. A code page that the
+// system has not, and a parameter with a character outside the page, stop
+// the run before anything is read or written.
+TEST(Bbsdiag, CodePage) {
+  boardgen::Config config = StandardConfig();
+  config.sysopName = "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2";  // Иван Петров
+  const std::vector<HeaderEntry> entries = {{"NODES.ZIP", 4096, "\x8F\xA5\xE2\xE0"}};
+  const Area area{"\x94\xA0\xA9\xAB\xEB", "D:\\FILES\\", entries, true};  // Файлы
+  const std::string report = Report(AreaLines(1, area) + EntryLines(entries) + Lines{" "}, config);
+  auto onBoard = [&](const std::string& page) {
+    return [&config, &area, page](Board& b) {
+      b.WriteStandard({area}, config);
+      b.Write("d/WORK/BBSDIAG.TXT", "an earlier run's report\r\n");
+      b.env["LC_ALL"] = "C.UTF-8";
+      b.env["DOSCODEPAGE"] = page;
+    };
+  };
+  CheckAll({
+      {.name = "866: the report in CP866 bytes", .prepare = onBoard("866"), .console = kWorking, .report = report},
+      {.name = "an unknown code page",
+       .prepare = onBoard("932"),
+       .console = ErrorBox("DOSCODEPAGE names no single-byte DOS code page that this system converts"),
+       .exitCode = 1,
+       .err = [](const Board&) { return std::string("932\n"); }},
+      {.name = "a parameter outside code page 866",
+       .prepare = onBoard("866"),
+       .args = {"/N:\u00DF"},
+       .console = ErrorBox("Parameter 1 holds a character that code page 866 does not have"),
+       .exitCode = 1,
+       .err = [](const Board&) { return std::string("/N:\u00DF\n"); }},
   });
 }
 

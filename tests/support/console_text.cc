@@ -17,7 +17,8 @@ std::string RuntimeError(int error) {
 
 std::string HelpNeeds(const std::string& program, const std::string& parameters) {
   return "  RA names the RemoteAccess system directory, as a DOS path such as D:\\RA.\n"
-         "  DOSDRIVE_X names the host directory that serves drive X:.\n"
+         "  DOSDRIVE_X names the host directory that serves drive X:.\n" +
+         std::string(kCodePageHelp) +
          "  For example: DOSDRIVE_D=/srv/bbs RA='D:\\RA' " + program + parameters + "\n"
          "  --version shows the version.\n"
          "  See man " + program + ".\n";

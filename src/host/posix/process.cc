@@ -8,6 +8,7 @@
 
 #include "dos/codepage.h"
 #include "host/posix/dos_errors.h"
+#include "host/posix/codepage.h"
 #include "host/posix/paths.h"
 #include "host/posix/signals.h"
 
@@ -46,14 +47,13 @@ std::optional<std::string> ProcessEnvironment(std::string_view name) {
   return std::nullopt;
 }
 
-/// The parameters of the command line, converted from UTF-8 when the
-/// console speaks it.
-std::vector<std::string> ParametersOf(int argc, char** argv, Charset charset) {
-  std::vector<std::string> parameters;
-  for (int i = 1; i < argc; ++i) {
-    parameters.push_back(charset == Charset::kUtf8 ? Utf8ToCp437(argv[i]) : std::string(argv[i]));
-  }
-  return parameters;
+/// The parameters of the command line in the board's code page,
+/// converted from UTF-8 when the console speaks it.
+CodePageParameters ParametersOf(int argc, char** argv, Charset charset, const CodePage& page) {
+  std::vector<std::string> typed;
+  for (int i = 1; i < argc; ++i) typed.emplace_back(argv[i]);
+  if (charset == Charset::kUtf8) return ParametersFromUtf8(typed, page);
+  return {typed, std::nullopt};
 }
 
 /// The base name of argv[0] in lower case, for messages on standard error.
@@ -96,7 +96,7 @@ Charset StartProcess(SystemCalls& calls) {
 
 PosixPieces::PosixPieces(int argc, char** argv, SystemCalls& calls)
     : posixConsole(StartProcess(calls), calls),
-      posixProcess(ParametersOf(argc, argv, posixConsole.OutputCharset()), ProgramNameOf(argc, argv)),
+      posixProcess(argc, argv, posixConsole.OutputCharset()),
       posixFiles(DriveMapTellingStrays(posixProcess.ProgramName(), posixConsole, calls), posixProcess.ProgramName(),
                  calls) {}
 
@@ -104,6 +104,11 @@ PosixHost::PosixHost(int argc, char** argv, SystemCalls& calls)
     : PosixPieces(argc, argv, calls), PlatformHost(posixFiles, posixConsole, posixProcess) {}
 
 std::unique_ptr<PlatformHost> MakeHost(int argc, char** argv) { return std::make_unique<PosixHost>(argc, argv); }
+
+PosixProcess::PosixProcess(int argc, char** argv, Charset charset)
+    : codePage_(ChooseCodePage(ProcessEnvironment("DOSCODEPAGE"), IconvCodePage)),
+      parameters_(ParametersOf(argc, argv, charset, PageOf(codePage_))),
+      programName_(ProgramNameOf(argc, argv)) {}
 
 std::optional<std::string> PosixProcess::Environment(std::string_view name) { return ProcessEnvironment(name); }
 

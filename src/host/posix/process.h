@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/codepage.h"
 #include "host/host.h"
 #include "host/posix/console.h"
 #include "host/posix/files.h"
@@ -15,21 +16,24 @@
 
 namespace host {
 
-/// The process's own environment and the local clock; the parameters as
-/// handed in.
+/// The process's own environment and the local clock; the code page that
+/// DOSCODEPAGE names, and the command line in it (from UTF-8 when the
+/// console's charset is UTF-8, else as the bytes stand).
 class PosixProcess : public Process {
  public:
-  PosixProcess(std::vector<std::string> parameters, std::string programName)
-      : parameters_(std::move(parameters)), programName_(std::move(programName)) {}
+  PosixProcess(int argc, char** argv, Charset charset);
 
   std::optional<std::string> Environment(std::string_view name) override;
-  std::vector<std::string> Parameters() override { return parameters_; }
+  std::vector<std::string> Parameters() override { return parameters_.bytes; }
+  std::optional<UnfitParameter> FirstUnfitParameter() override { return parameters_.unfit; }
+  const CodePageChoice& ChosenCodePage() override { return codePage_; }
   std::string ProgramName() override { return programName_; }
   std::string LastFailure() override;
   DateTime Now() override;
 
  private:
-  std::vector<std::string> parameters_;
+  CodePageChoice codePage_;
+  CodePageParameters parameters_;
   std::string programName_;
 };
 

@@ -16,16 +16,16 @@ struct FreeLocal {
 
 }  // namespace
 
-std::vector<std::string> ParametersFromCommandLine(std::wstring_view commandLine) {
-  std::vector<std::string> parameters;
+CodePageParameters ParametersFromCommandLine(std::wstring_view commandLine, const CodePage& page) {
+  std::vector<std::string> typed;
   // An empty line would be read as the path of the running program.
-  if (commandLine.empty()) return parameters;
+  if (commandLine.empty()) return {};
   const std::wstring line(commandLine);
   int count = 0;
   const std::unique_ptr<wchar_t*[], FreeLocal> words(CommandLineToArgvW(line.c_str(), &count));
-  if (!words) return parameters;
-  for (int i = 1; i < count; ++i) parameters.push_back(Utf16ToCp437(words[i]));
-  return parameters;
+  if (!words) return {};
+  for (int i = 1; i < count; ++i) typed.push_back(Utf16ToUtf8(words[i]));
+  return ParametersFromUtf8(typed, page);
 }
 
 }  // namespace host::windows

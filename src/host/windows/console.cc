@@ -22,16 +22,10 @@ std::string WithDosLineEnds(std::string_view bytes) {
   return out;
 }
 
-std::wstring ConsoleText(std::string_view bytes) {
-  std::wstring text = Cp437ToUtf16(bytes);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' || bytes[i] == '\r') text[i] = static_cast<wchar_t>(bytes[i]);
-  }
-  return text;
-}
+std::wstring ConsoleText(std::string_view utf8) { return Utf8ToUtf16(utf8); }
 
-DosError WriteConsoleText(HANDLE console, std::string_view bytes) {
-  const std::wstring text = ConsoleText(bytes);
+DosError WriteConsoleText(HANDLE console, std::string_view utf8) {
+  const std::wstring text = ConsoleText(utf8);
   std::size_t done = 0;
   while (done < text.size()) {
     // A console takes a limited amount at once.

@@ -16,14 +16,14 @@ namespace host::windows {
 /// each LF as CR LF, as DOS wrote line ends.
 std::string WithDosLineEnds(std::string_view bytes);
 
-/// The console text of code page 437 bytes: each byte as its glyph (0xE1
-/// sharp s, 0x01 a smiling face), whatever the console's code page, except
-/// CR and LF, which keep moving the cursor.
-std::wstring ConsoleText(std::string_view bytes);
+/// The console text of what the console above the device writes to a
+/// console: UTF-8, where every byte of the board's code page is already
+/// its glyph and only the line ends move the cursor, whatever the
+/// console's own code page.
+std::wstring ConsoleText(std::string_view utf8);
 
-/// Writes code page 437 bytes to a console as ConsoleText, continuing
-/// split writes.
-DosError WriteConsoleText(HANDLE console, std::string_view bytes);
+/// Writes UTF-8 to a console as ConsoleText, continuing split writes.
+DosError WriteConsoleText(HANDLE console, std::string_view utf8);
 
 /// The cursor's row in the console's window (1 = its top row); nothing
 /// when the handle is no console.

@@ -35,7 +35,7 @@ std::optional<std::uint8_t> ConfirmationKey(const INPUT_RECORD& event) {
   if (!key.bKeyDown || IsModifier(key.wVirtualKeyCode)) return std::nullopt;
   const wchar_t character = key.uChar.UnicodeChar;
   if (character == L'\0') return kEscape;
-  return static_cast<std::uint8_t>(Utf16ToCp437(std::wstring_view(&character, 1)).front());
+  return static_cast<std::uint8_t>(Utf16ToCodePage(std::wstring_view(&character, 1)).front());
 }
 
 }  // namespace host::windows

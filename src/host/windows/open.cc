@@ -28,7 +28,7 @@ DosError Refusal(HANDLE handle, bool mayWrite) {
 
 }  // namespace
 
-DosError OpenFile(const std::wstring& path, OpenMode mode, HANDLE& file) {
+DosError OpenFile(const std::wstring& path, OpenMode mode, HANDLE& file, SystemCalls& calls) {
   const bool mayWrite = mode != OpenMode::kRead;
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
@@ -48,8 +48,8 @@ DosError OpenFile(const std::wstring& path, OpenMode mode, HANDLE& file) {
       disposition = CREATE_NEW;
       break;
   }
-  const HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      calls.CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, disposition, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   DosError error = Refusal(handle, mayWrite);
   if (error == dos_error::kNone && mode == OpenMode::kCreate && GetFileType(handle) == FILE_TYPE_DISK &&

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/windows/system_calls.h"
 
 namespace host::windows {
 
@@ -24,6 +25,6 @@ enum class OpenMode {
 /// root). The open never waits: a pipe or a console is refused like a
 /// directory; other devices (NUL) are used as they are. On failure, file is
 /// left alone.
-DosError OpenFile(const std::wstring& path, OpenMode mode, HANDLE& file);
+DosError OpenFile(const std::wstring& path, OpenMode mode, HANDLE& file, SystemCalls& calls = RealSystemCalls());
 
 }  // namespace host::windows

@@ -23,38 +23,68 @@ bool Holds(std::wstring_view root, std::wstring_view directory) {
                               static_cast<int>(root.size()), TRUE) == CSTR_EQUAL;
 }
 
-std::vector<std::string> ComponentsOf(std::wstring_view directory) {
+std::vector<std::string> ComponentsOf(std::wstring_view directory, const CodePage& page) {
   std::vector<std::string> components;
-  AppendComponents(Utf16ToCp437(directory), components);
+  AppendComponents(Utf16ToCodePage(directory, page), components);
   return components;
 }
 
-void AppendComponent(std::wstring& path, std::string_view component) {
+void AppendComponent(std::wstring& path, std::string_view component, const CodePage& page) {
   if (!path.empty() && !IsSeparator(path.back())) path += L'\\';
-  path += Cp437ToUtf16(component);
+  path += CodePageToUtf16(component, page);
 }
 
 }  // namespace
 
-WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring_view currentDirectory) {
+std::optional<std::wstring> SystemFinalDirectory(const std::wstring& directory) {
+  // Opened for no access, as a directory (backup semantics).
+  const HANDLE handle = CreateFileW(LongPathForm(directory).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+  if (length >= final.size()) {
+    final.resize(length);
+    length = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+  }
+  CloseHandle(handle);
+  if (length == 0 || length >= final.size()) return std::nullopt;
+  final.resize(length);
+  if (final.starts_with(L"\\\\?\\UNC\\")) return L"\\" + final.substr(7);
+  if (final.starts_with(L"\\\\?\\")) return final.substr(4);
+  return final;
+}
+
+WindowsDrives DrivesFor(const std::array<std::wstring, 26>& mapped, std::wstring_view currentDirectory,
+                        const CodePage& page, const FinalDirectory& final) {
   WindowsDrives drives;
   drives.mapped = mapped;
+  drives.page = &page;
+  const auto compared = [&](std::wstring_view directory) {
+    std::wstring name(directory);
+    if (!final || name.empty()) return name;
+    return final(name).value_or(name);
+  };
+  const std::wstring current = compared(currentDirectory);
   std::size_t longest = 0;
   for (std::size_t i = 0; i < mapped.size(); ++i) {
-    const std::wstring& root = mapped[i];
-    if (root.empty() || !Holds(root, currentDirectory)) continue;
+    if (mapped[i].empty()) continue;
+    const std::wstring root = compared(mapped[i]);
+    if (!Holds(root, current)) continue;
     if (!drives.currentDrive || root.size() > longest) {
       drives.currentDrive = static_cast<char>('A' + i);
-      drives.currentComponents = ComponentsOf(currentDirectory.substr(std::min(root.size(), currentDirectory.size())));
+      const std::wstring_view below = std::wstring_view(current).substr(std::min(root.size(), current.size()));
+      drives.currentComponents = ComponentsOf(below, page);
       longest = root.size();
     }
   }
   if (drives.currentDrive) return drives;
-  const std::string current = Utf16ToCp437(currentDirectory);
-  const std::optional<char> letter = DriveLetter(current);
+  const std::string given = Utf16ToCodePage(currentDirectory, page);
+  const std::optional<char> letter = DriveLetter(given);
   if (letter && mapped[*letter - 'A'].empty()) {
     drives.currentDrive = letter;
-    AppendComponents(std::string_view(current).substr(2), drives.currentComponents);
+    AppendComponents(std::string_view(given).substr(2), drives.currentComponents);
   }
   return drives;
 }
@@ -82,9 +112,23 @@ std::optional<std::wstring> WindowsPath(const DosPath& given, const WindowsDrive
   const std::wstring& mapped = drives.mapped[*drive - 'A'];
   // "X:" alone would be the current directory of X; its root is "X:\".
   std::wstring path = mapped.empty() ? std::wstring{static_cast<wchar_t>(*drive), L':', L'\\'} : mapped;
-  for (const std::string& component : components) AppendComponent(path, component);
+  for (const std::string& component : components) AppendComponent(path, component, *drives.page);
   if (path.size() == 2 && path[1] == L':') path += L'\\';
   return path;
+}
+
+std::wstring LongPathForm(const std::wstring& path) {
+  std::wstring full(path.size() + MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return path;
+  full.resize(length);
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }
 
 std::string FullDosPathOn(const DosPath& given, const WindowsDrives& drives) {

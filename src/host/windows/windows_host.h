@@ -10,46 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/codepage.h"
 #include "host/host.h"
+#include "host/windows/files.h"
 #include "host/windows/paths.h"
 
 namespace host::windows {
-
-/// The raw Win32 transfers underneath the files, so that tests can split
-/// them, make them fail, or let another process act at the moment of one.
-/// Each does by default what the Win32 function of its name does.
-class SystemCalls {
- public:
-  virtual ~SystemCalls() = default;
-  /// As ReadFile, at the offset that at holds.
-  virtual BOOL ReadFile(HANDLE file, void* data, DWORD size, DWORD* moved, OVERLAPPED* at);
-  /// As WriteFile: at the offset that at holds, at the file's end when
-  /// both its offsets are 0xFFFFFFFF, at the handle's position without at.
-  virtual BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* moved, OVERLAPPED* at);
-};
-
-/// The system's own calls.
-SystemCalls& RealSystemCalls();
-
-/// Files and names through the drives handed in where the host is made.
-class WindowsFileSystem : public FileSystem {
- public:
-  explicit WindowsFileSystem(WindowsDrives drives, SystemCalls& calls = RealSystemCalls())
-      : drives_(std::move(drives)), calls_(calls) {}
-
-  DosError FindFirst(const DosPath& dosPath, bool& found) override;
-  std::string FullPath(const DosPath& dosPath) override;
-  std::optional<std::string> HostPathOf(const DosPath& dosPath) override;
-
-  DosError OpenReadWrite(const DosPath& dosPath, std::unique_ptr<File>& file) override;
-  DosError Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) override;
-  DosError OpenRead(const DosPath& dosPath, std::unique_ptr<File>& file) override;
-  DosError OpenAppend(const DosPath& dosPath, std::unique_ptr<File>& file) override;
-
- private:
-  WindowsDrives drives_;
-  SystemCalls& calls_;
-};
 
 /// The console, or whatever the standard handles are.
 class WindowsConsole : public ConsoleDevice {
@@ -61,8 +27,9 @@ class WindowsConsole : public ConsoleDevice {
   std::optional<int> QueryCursorRow() override;
   DosError MoveToRow(int row) override;
   DosError ClearToEndOfLine() override;
-  /// Code page 437 bytes; on a console they are shown as their glyphs.
-  Charset OutputCharset() override { return Charset::kBytes; }
+  /// UTF-8 on a console, which shows it as UTF-16; elsewhere the board's
+  /// bytes.
+  Charset OutputCharset() override { return outputIsConsole_ ? Charset::kUtf8 : Charset::kBytes; }
   void WriteError(std::string_view bytes) override;
   DosError ReadKey(std::uint8_t& key) override;
   bool TakeBreak() override;
@@ -73,26 +40,30 @@ class WindowsConsole : public ConsoleDevice {
   bool outputIsConsole_;
 };
 
-/// The process's environment, its command line and the local clock.
+/// The process's environment, the code page that DOSCODEPAGE names, the
+/// command line in it and the local clock.
 class WindowsProcess : public Process {
  public:
   WindowsProcess();
 
   std::optional<std::string> Environment(std::string_view name) override;
-  std::vector<std::string> Parameters() override { return parameters_; }
+  std::vector<std::string> Parameters() override { return parameters_.bytes; }
+  std::optional<UnfitParameter> FirstUnfitParameter() override { return parameters_.unfit; }
+  const CodePageChoice& ChosenCodePage() override { return codePage_; }
   /// The base name of the program's file, without ".exe".
   std::string ProgramName() override;
   std::string LastFailure() override;
   DateTime Now() override;
 
  private:
-  std::vector<std::string> parameters_;
+  CodePageChoice codePage_;
+  CodePageParameters parameters_;
 };
 
 /// The drives of this process: DOSDRIVE_A .. DOSDRIVE_Z and the current
-/// directory. A DOSDRIVE_X that names no directory keeps its drive, on
-/// which no path then names a file, and is told on console's standard
-/// error, after programName.
-WindowsDrives ProcessDrives(const std::string& programName, ConsoleDevice& console);
+/// directory, their names in page. A DOSDRIVE_X that names no directory
+/// keeps its drive, on which no path then names a file, and is told on
+/// console's standard error, after programName.
+WindowsDrives ProcessDrives(const CodePage& page, const std::string& programName, ConsoleDevice& console);
 
 }  // namespace host::windows

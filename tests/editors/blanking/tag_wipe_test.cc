@@ -11,6 +11,7 @@
 #include "support/console_text.h"
 #include "support/dry_run.h"
 #include "support/file_tree.h"
+#include "support/records.h"
 #include "support/run_program.h"
 #include "tag_wipe_board.h"
 
@@ -417,3 +418,47 @@ TEST(TagWipeDryRun, AReadOnlyHeaderFileStopsItAsItStopsTheRealRun) {
 }
 
 }  // namespace
+
+// A name typed in UTF-8 matches the uploader stored in the board's code
+// page; under 437 a name that 437 cannot hold is refused, and a stored
+// "Z?oty" stays as it is.
+TEST(TagWipeCodePage, NameMatchesInTheBoardsCodePage) {
+  const struct {
+    std::string page;
+    std::string stored;
+    std::string typed;
+    std::string output;  ///< after the banner
+    int exitCode;
+    RecordsByArea blanked;
+  } cases[] = {
+      {"866", "\x88\xA2\xA0\xAD", "\u0418\u0432\u0430\u043D",
+       Status(3, support::UnderWine() ? " \x88\xA2\xA0\xAD." : " \u0418\u0432\u0430\u043D.") + "\n", 0, {{3, {4}}}},
+      {"", "Z?oty", "Z\u0142oty", "", 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    Board board;
+    support::WriteFileBytes(board.HeaderFile(3),
+                            support::WithUploader(support::ReadFileBytes(board.HeaderFile(3)), 4, c.stored));
+    support::Tree expected = board.Snapshot();
+    for (const auto& [area, indexes] : c.blanked) {
+      support::TreeEntry& file = expected.at(board.HeaderFileEntry(area));
+      for (std::size_t index : indexes) file.bytes = support::WithBlankUploader(file.bytes, index);
+    }
+    support::Environment env = board.Environment("C.UTF-8");
+    env["DOSCODEPAGE"] = c.page;
+    const support::RunResult result =
+        support::RunProgram(TAG_WIPE_EXE, {"/U:" + c.typed, "/A:3"}, env, board.WorkDir(), "");
+    if (c.exitCode == 0) {
+      std::string banner = kBanner;
+      if (!support::UnderWine()) banner.replace(banner.find('\xE1'), 1, "\u0441");
+      EXPECT_EQ(result.out, banner + c.output);
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.out, ErrorBox("Parameter 1 holds a character that code page 437 does not have"));
+      EXPECT_EQ(result.err, "/U:" + c.typed + "\n");
+    }
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
+  }
+}

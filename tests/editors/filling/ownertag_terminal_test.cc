@@ -82,11 +82,15 @@ TEST_P(OwnertagOnATerminal, ControlBytesInTheSysopNameReachTheScreenAsQuestionMa
   const std::size_t lineEnd = screen.find('\n');
   ASSERT_NE(lineEnd, std::string::npos);
   EXPECT_EQ(screen.substr(0, 15), " OWNERTAG v0.95");
+  // The Windows console shows every byte as its glyph (0x07 a bullet, 0x9B
+  // a cent sign), which Wine's console draws on this terminal in its C
+  // locale as best it can.
+  const std::string shown = support::UnderWine() ? "Sam??]0;title.?[2Jc1mOp" : "Sam??]0;title??[2J?1mOp";
   EXPECT_EQ(screen.substr(lineEnd + 1),
             "  utility to update RA 2.xx file database to change who uploaded a file\n"
             "  from a blank to a name of choice.\n"
             "\n"
-            "Processing Area : 3 with name : Sam??]0;title??[2J?1mOp\n" +
+            "Processing Area : 3 with name : " + shown + "\n" +
                 std::string(20, '\n'));
   EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Snapshot()));
 }

@@ -181,8 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"/U:M\u00FCller", "/A:3"},
              Statuses({Status(3, "M\u00FCller")}),
              {{3, "M\x81ller"}},
-             "C.UTF-8"},
-        Case{"Utf8CharacterWithoutCodePage437FormShowsTheUsage", {"/U:\u20AC", "/A:3"}, kUsage, {}, "C.UTF-8"}),
+             "C.UTF-8"}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // --help, -h, --version and "-" options come before the banner, RA and any
@@ -609,3 +608,100 @@ TEST(OwnertagDryRun, AReadOnlyHeaderFileStopsItAsItStopsTheRealRun) {
 }
 
 }  // namespace
+
+// The board's code page, as DOSCODEPAGE names it: a name typed in UTF-8 is
+// stored in the page's bytes and shown as its characters, the banner's
+// 0xE1 included. Redirected, Windows writes the page's bytes as they are.
+TEST(OwnertagCodePage, NameStoredInThePagesBytesAndShownInUtf8) {
+  const struct {
+    std::string page;
+    std::string typed;
+    std::string stored;
+    std::string sharpS;  ///< the banner's byte 0xE1 in the page
+  } cases[] = {
+      {"866", "\u0418\u0432\u0430\u043D", "\x88\xA2\xA0\xAD", "\u0441"},  // Иван; с
+      {"850", "J\u00F8rgen", "J\x9Brgen", "\u00DF"},
+      {"852", "\u0141ukasz", "\x9D" "ukasz", "\u00DF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    Board board;
+    support::Environment env = board.Environment("C.UTF-8");
+    env["DOSCODEPAGE"] = c.page;
+    const support::RunResult result = RunOwnertag(board, {"/U:" + c.typed, "/A:3"}, env);
+    std::string banner = Banner();
+    if (!support::UnderWine()) banner.replace(banner.find('\xE1'), 1, c.sharpS);
+    ExpectRun(result, banner + Statuses({Status(3, support::UnderWine() ? c.stored : c.typed)}), 0);
+    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, c.stored}}), board.Snapshot()));
+  }
+}
+
+// A character that the code page does not have is never stored as "?": the
+// parameter is refused after --help, --version and "-" options, before the
+// banner and before any file is looked at.
+TEST(OwnertagCodePage, CharacterOutsideThePageRefusedWithNothingWritten) {
+  auto refused = [](int position, const std::string& page) {
+    return ErrorBox("Parameter " + std::to_string(position) + " holds a character that code page " + page +
+                    " does not have");
+  };
+  const struct {
+    std::string page;
+    std::vector<std::string> args;
+    std::string output;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {"", {"/A:3", "/U:Z\u0142oty"}, refused(2, "437"), 1, "/U:Z\u0142oty\n"},
+      {"", {"/U:\u20AC", "/A:3"}, refused(1, "437"), 1, "/U:\u20AC\n"},
+      {"866", {"/U:Stra\u00DFe"}, refused(1, "866"), 1, "/U:Stra\u00DFe\n"},
+      {"852", {"/U:\u0418\u0432\u0430\u043D", "/U:\u00DF"}, refused(1, "852"), 1, "/U:\u0418\u0432\u0430\u043D\n"},
+      {"", {"/U:Z\u0142oty", "--help"},
+       kUsage + kDryRunHelp + "\n" + support::HelpNeeds("ownertag", " /U:Lou_Draper /A:3"), 0, ""},
+      {"", {"/U:Z\u0142oty", "--version"}, "ownertag 0.95\n", 0, ""},
+      {"", {"/U:Z\u0142oty", "-x"}, ErrorBox("Unknown option -x; options start with /"), 1,
+       "Try 'ownertag --help'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page + " " + ::testing::PrintToString(c.args));
+    Board board;
+    board.TakeBefore();
+    support::Environment env = board.Environment("C.UTF-8");
+    env["DOSCODEPAGE"] = c.page;
+    ExpectRun(RunOwnertag(board, c.args, env), c.output, c.exitCode, c.err);
+    EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+  }
+}
+
+// Bytes that are not UTF-8, and every byte in the C locale, pass unchanged.
+TEST(OwnertagCodePage, BytesThatAreNotUtf8PassUnchanged) {
+  SKIP_UNDER_WINE("the bytes of a Linux command line");
+  for (const std::string locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    Board board;
+    support::Environment env = board.Environment(locale);
+    env["DOSCODEPAGE"] = "866";
+    const support::RunResult result = RunOwnertag(board, {"/U:\x88\xA2\xA0\xAD", "/A:3"}, env);
+    std::string output = Banner() + Statuses({Status(3, "\x88\xA2\xA0\xAD")});
+    if (locale != "C") output = Banner() + Statuses({Status(3, "\u0418\u0432\u0430\u043D")});
+    if (locale != "C") output.replace(output.find('\xE1'), 1, "\u0441");
+    ExpectRun(result, output, 0);
+    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, "\x88\xA2\xA0\xAD"}}), board.Snapshot()));
+  }
+}
+
+// A DOSCODEPAGE that names no single-byte DOS code page of the system is
+// refused before anything is read or written, --help included.
+TEST(OwnertagCodePage, UnknownCodePageRefused) {
+  for (const std::string value : {"932", "99999", "123456", "CP866", "866 ", "-1"}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"/A:3"}, std::vector<std::string>{"--help"}}) {
+      SCOPED_TRACE(value + " " + ::testing::PrintToString(args));
+      Board board;
+      board.TakeBefore();
+      support::Environment env = board.Environment();
+      env["DOSCODEPAGE"] = value;
+      ExpectRun(RunOwnertag(board, args, env),
+                ErrorBox("DOSCODEPAGE names no single-byte DOS code page that this system converts"), 1, value + "\n");
+      EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+    }
+  }
+}

@@ -20,10 +20,9 @@ TEST(WithDosLineEnds, EveryLineFeedAfterACarriageReturn) {
   for (const auto& c : cases) EXPECT_EQ(WithDosLineEnds(c.bytes), c.redirected);
 }
 
-TEST(ConsoleText, GlyphsButLineControls) {
-  EXPECT_EQ(ConsoleText(" OWNERTAG v0.95\xE1\r\n"), L" OWNERTAG v0.95\u00DF\r\n");
-  EXPECT_EQ(ConsoleText("\x01\x07\x08\x09\x1A\x1B\x7F"), L"\u263A\u2022\u25D8\u25CB\u2192\u2190\u2302");
-  EXPECT_EQ(ConsoleText("\xC9\xCD\xBB"), L"\u2554\u2550\u2557");
+TEST(ConsoleText, TheUtf8OfTheGlyphs) {
+  EXPECT_EQ(ConsoleText(" OWNERTAG v0.95\u00DF\n"), L" OWNERTAG v0.95\u00DF\n");
+  EXPECT_EQ(ConsoleText("\u263A\u2022\u2302 \u0418\u0432\u0430\u043D"), L"\u263A\u2022\u2302 \u0418\u0432\u0430\u043D");
 }
 
 TEST(ConsoleDevice, NoConsoleBehindAFile) {

@@ -1,5 +1,7 @@
 #include "host/windows/paths.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -88,6 +90,36 @@ TEST(DrivesFor, TheLongestMappedDirectoryHoldingTheCurrentOne) {
   EXPECT_EQ(Shown(WindowsPath("..\\CONFIG.RA", drives)), Shown(L"d:\\RETRO\\bbs\\RA\\CONFIG.RA"));
 }
 
+TEST(DrivesFor, MappedDirectoriesAndTheCurrentOneComparedWithTheirLinksFollowed) {
+  // D:\\link is a junction to D:\\retro\\bbs; E:\\ cannot be opened.
+  const FinalDirectory final = [](const std::wstring& directory) -> std::optional<std::wstring> {
+    if (directory.starts_with(L"E:")) return std::nullopt;
+    if (directory.starts_with(L"D:\\link")) return L"D:\\retro\\bbs" + directory.substr(7);
+    return directory;
+  };
+  const struct {
+    std::wstring mapping;
+    std::wstring current;
+    std::optional<char> drive;
+    std::vector<std::string> components;
+  } cases[] = {
+      {L"D:\\link", L"D:\\retro\\bbs\\RA", 'C', {"RA"}},
+      {L"D:\\retro\\bbs", L"D:\\link\\RA", 'C', {"RA"}},
+      {L"D:\\link\\", L"D:\\link", 'C', {}},
+      {L"E:\\bbs", L"E:\\bbs\\RA", 'C', {"RA"}},
+      // Not below the mapping: the current directory's own drive.
+      {L"D:\\link", L"D:\\retro\\other", 'D', {"retro", "other"}},
+  };
+  for (const auto& c : cases) {
+    const WindowsDrives drives = DrivesFor(Mapped('C', c.mapping), c.current, BuiltInCodePage(), final);
+    EXPECT_EQ(drives.currentDrive, c.drive) << Shown(c.mapping) << " " << Shown(c.current);
+    EXPECT_EQ(drives.currentComponents, c.components) << Shown(c.mapping) << " " << Shown(c.current);
+  }
+  // Paths still go through the mapping as it is written.
+  const WindowsDrives drives = DrivesFor(Mapped('C', L"D:\\link"), L"D:\\retro\\bbs\\RA", BuiltInCodePage(), final);
+  EXPECT_EQ(Shown(WindowsPath("CONFIG.RA", drives)), Shown(L"D:\\link\\RA\\CONFIG.RA"));
+}
+
 TEST(DrivesFor, NoCurrentDrive) {
   const struct {
     std::wstring current;
@@ -110,6 +142,27 @@ TEST(DrivesFor, NoCurrentDrive) {
     EXPECT_EQ(Shown(WindowsPath(DosPath::FromBoard("\\RA\\FDB", "\\\\server\\RA"), drives)), "(no file)");
     EXPECT_EQ(Shown(WindowsPath(DosPath::FromBoard("FDB", "D:\\RA"), drives)), "(no file)");
   }
+}
+
+TEST(LongPathForm, TheFullPathBehindTheLongPathPrefix) {
+  wchar_t current[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
+  ASSERT_GT(length, 2u);
+  const std::wstring here(current, length);
+  const struct {
+    std::wstring path;
+    std::wstring form;
+  } cases[] = {
+      {L"C:\\RA\\CONFIG.RA", L"\\\\?\\C:\\RA\\CONFIG.RA"},
+      {L"C:/RA/./FDB/../CONFIG.RA", L"\\\\?\\C:\\RA\\CONFIG.RA"},
+      // Windows drops the dots and blanks that end a name, and so does the full path.
+      {L"C:\\RA\\CONFIG. ", L"\\\\?\\C:\\RA\\CONFIG"},
+      {L"\\\\server\\share\\RA", L"\\\\?\\UNC\\server\\share\\RA"},
+      {L"\\\\?\\C:\\RA", L"\\\\?\\C:\\RA"},
+      {L"\\\\.\\NUL", L"\\\\.\\NUL"},
+      {L"bbs\\RA", L"\\\\?\\" + here + (here.back() == L'\\' ? L"" : L"\\") + L"bbs\\RA"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Shown(LongPathForm(c.path)), Shown(c.form)) << Shown(c.path);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class WatchingCalls : public SystemCalls {
  private:
   /// The same file as the watched path: same volume, same file index.
   bool IsWatched(HANDLE file) const {
-    const HANDLE other = CreateFileW(watched_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE other = ::CreateFileW(watched_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (other == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION mine{};
@@ -84,6 +84,25 @@ void OtherNodeAppends(const std::wstring& path, const std::vector<std::string>& 
   EXPECT_EQ(exitCode, 0u);
 }
 
+/// Removes a directory and all below it, at any depth.
+void RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        RemoveTree(path + L"\\" + name);
+      } else {
+        DeleteFileW((path + L"\\" + name).c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
 constexpr std::string_view kEarlierEntry = "> 04-Jan 23:59:59 RA01 An earlier entry";
 
 /// A board folder under the temporary folder, served as drive C:, with the
@@ -98,7 +117,7 @@ class WindowsFileSystemTest : public testing::Test {
     ASSERT_TRUE(CreateDirectoryW((root_ + L"\\RA").c_str(), nullptr));
     files_ = std::make_unique<WindowsFileSystem>(Drives());
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void TearDown() override { RemoveTree(L"\\\\?\\" + root_); }
 
   /// A directory search that must not fail: whether it found the name.
   bool Found(const std::string& dosPath) {
@@ -293,6 +312,60 @@ TEST_F(WindowsFileSystemTest, APathThatEndsInASeparatorNamesNoFile) {
     EXPECT_EQ(file, nullptr) << dosPath;
   }
   EXPECT_EQ(Contents("C:\\RA\\LOG.TXT"), "a\r\n");
+}
+
+/// The system's calls, except that a name longer than MAX_PATH is refused
+/// unless it has the "\\?\" form, as on a Windows without long paths
+/// (Wine takes any length).
+class ShortPathCalls : public SystemCalls {
+ public:
+  HANDLE CreateFileW(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) override {
+    if (TooLong(path)) return INVALID_HANDLE_VALUE;
+    return SystemCalls::CreateFileW(path, access, share, disposition, flags);
+  }
+  HANDLE FindFirstFileW(const wchar_t* path, WIN32_FIND_DATAW* found) override {
+    if (TooLong(path)) return INVALID_HANDLE_VALUE;
+    return SystemCalls::FindFirstFileW(path, found);
+  }
+
+ private:
+  static bool TooLong(std::wstring_view path) {
+    if (path.size() < MAX_PATH || path.starts_with(L"\\\\?\\")) return false;
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return true;
+  }
+};
+
+TEST_F(WindowsFileSystemTest, ADosPathOf255CharactersOnADeepMapping) {
+  // The mapped directory alone takes most of MAX_PATH.
+  std::wstring deep = root_;
+  while (deep.size() < 200) {
+    deep += L"\\" + std::wstring(30, L'D');
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr));
+  }
+  std::array<std::wstring, 26> mapped;
+  mapped['C' - 'A'] = deep;
+  ShortPathCalls calls;
+  files_ = std::make_unique<WindowsFileSystem>(DrivesFor(mapped, root_), calls);
+  std::string dosPath = "C:";
+  std::wstring host = deep;
+  while (dosPath.size() < 240) {
+    dosPath += "\\DIRECTRY.EXT";
+    host += L"\\DIRECTRY.EXT";
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + host).c_str(), nullptr));
+  }
+  dosPath += "\\" + std::string(255 - dosPath.size() - 1, 'N');
+  ASSERT_EQ(dosPath.size(), 255u);
+  ASSERT_GT(host.size() + 16, std::size_t{MAX_PATH});
+
+  Make(dosPath, "a\r\n");
+  EXPECT_TRUE(Found(dosPath));
+  EXPECT_EQ(Contents(dosPath), "a\r\n");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files_->OpenAppend(dosPath, file), 0);
+  ASSERT_EQ(file->WriteLine("b"), 0);
+  ASSERT_EQ(file->Close(), 0);
+  EXPECT_EQ(Contents(dosPath), "a\r\nb\r\n");
 }
 
 }  // namespace
