@@ -37,7 +37,9 @@ TEST(WindowsPath, OnAMappedDrive) {
       {"..\\FILES\\.\\FDB1.HDR", L"D:\\retro\\bbs\\FILES\\FDB1.HDR"},
       // ".." never climbs above the drive's root.
       {"..\\..\\..\\WINDOWS\\WIN.INI", L"D:\\retro\\bbs\\WINDOWS\\WIN.INI"},
-      {"C:\\..\\..", L"D:\\retro\\bbs"},
+      {"C:\\..\\..\\x", L"D:\\retro\\bbs\\x"},
+      // ".." at the end names a directory, never a file.
+      {"C:\\..\\..", std::nullopt},
       // The empty name after a last separator is no file.
       {"C:\\", std::nullopt},
       {"C:\\RA\\CONFIG.RA\\", std::nullopt},
@@ -64,7 +66,8 @@ TEST(WindowsPath, OnRealDrives) {
   } cases[] = {
       {"CONFIG.RA", L"E:\\bbs\\RA\\CONFIG.RA"},
       {"\\RA", L"E:\\RA"},
-      {"..\\..\\..", L"E:\\"},
+      {"..\\..\\..\\x", L"E:\\x"},
+      {"..\\..\\..", std::nullopt},
       {"E:", L"E:\\bbs\\RA"},
       // Another drive's current directory is not known: its root is used.
       {"F:FILES\\FDB1.HDR", L"F:\\FILES\\FDB1.HDR"},
