@@ -98,11 +98,12 @@ void RewriteScan(host::Runtime& runtime, host::RecordFile& file, std::vector<rad
   do {
     // Never between a record's read and its write.
     runtime.console().NoticeBreak();
+    // Read record i; once a read has failed, no later record is changed.
     radata::FileHeaderRecord* record = records.Read(i);
     if (record == nullptr) ReadFailed = true;
-    // A record goes back only from the copy that the file gave just
-    // before, so a copy from a block that the rule changes is read afresh,
-    // and the rule decides again.
+    // The rule, and what it changed written back. A record goes back only
+    // from the copy that the file gave just before, so a block's copy that
+    // the rule changes is read afresh, and the rule decides again.
     while (!ReadFailed && rule(*record)) {
       if (records.Fresh(*record)) {
         StoreUploader(file, i, records.AsRead(), *record);
