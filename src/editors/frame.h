@@ -33,7 +33,7 @@ struct EditorRun {
   radata::FileAreaRecord AreaRecord;
   radata::FileHeaderRecord HeaderRecord;
   /// The header records read ahead by the rewrite scan.
-  std::vector<radata::FileHeaderRecord> HeaderBlock;
+  editors::HeaderBlock HeaderBlock;
   /// --dry-run: each record that the rule would change is listed, and
   /// nothing is written.
   bool DryRun = false;

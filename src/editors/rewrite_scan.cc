@@ -16,7 +16,7 @@ constexpr std::size_t kBlockSize = std::size_t{kBlockRecords} * kRecordSize;
 }  // namespace
 
 HeaderRecordsAhead::HeaderRecordsAhead(host::Runtime& runtime, host::RecordFile& file,
-                                       std::vector<radata::FileHeaderRecord>& block, radata::FileHeaderRecord& buffer)
+                                       HeaderBlock& block, radata::FileHeaderRecord& buffer)
     : runtime_(runtime), file_(file), blockData_((block.resize(kBlockRecords), block.data())), buffer_(buffer) {}
 
 radata::FileHeaderRecord* HeaderRecordsAhead::ReadBeyondBlock(std::uint64_t index) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "dos/files.h"
@@ -11,6 +12,25 @@
 #include "radata/records.h"
 
 namespace editors {
+
+/// Storage that starts on a page of memory: the system copies a read into
+/// it at full speed, where at some offsets within a page the copy takes
+/// twice as long.
+template <typename T>
+struct PageAligned {
+  using value_type = T;
+  static constexpr std::align_val_t kPage{4096};
+
+  PageAligned() = default;
+  template <typename U>
+  explicit PageAligned(const PageAligned<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kPage)); }
+  void deallocate(T* p, std::size_t) { ::operator delete(p, kPage); }
+  bool operator==(const PageAligned&) const = default;
+};
+
+/// The header records that one read ahead holds.
+using HeaderBlock = std::vector<radata::FileHeaderRecord, PageAligned<radata::FileHeaderRecord>>;
 
 /// A header file as the rewrite scan takes it: Read, ReadAfresh and Eof
 /// with the outcomes of the file's own, but served from blocks of 64 KiB
@@ -24,7 +44,7 @@ class HeaderRecordsAhead {
  public:
   /// block holds the records read ahead, buffer the records read on their
   /// own; both are the caller's, so that memory stays flat over the areas.
-  HeaderRecordsAhead(host::Runtime& runtime, host::RecordFile& file, std::vector<radata::FileHeaderRecord>& block,
+  HeaderRecordsAhead(host::Runtime& runtime, host::RecordFile& file, HeaderBlock& block,
                      radata::FileHeaderRecord& buffer);
 
   /// Positions at record index and reads it (tolerant): the record, the
@@ -92,7 +112,7 @@ void StoreUploader(host::RecordFile& file, std::uint64_t index, const radata::Fi
 /// (StoreUploader), given the record as the file gave it just before. A
 /// record that the rule leaves alone is not written.
 template <typename Rule, typename Store>
-void RewriteScan(host::Runtime& runtime, host::RecordFile& file, std::vector<radata::FileHeaderRecord>& block,
+void RewriteScan(host::Runtime& runtime, host::RecordFile& file, HeaderBlock& block,
                  radata::FileHeaderRecord& buffer, Rule& rule, Store& store) {
   HeaderRecordsAhead records(runtime, file, block, buffer);
   bool ReadFailed = false;
