@@ -12,8 +12,8 @@
 
 #include "boardgen/boardgen.h"
 #include "diag/report.h"
-#include "testing/captured_console.h"
-#include "testing/fixed_process.h"
+#include "doubles/captured_console.h"
+#include "doubles/fixed_process.h"
 
 namespace host::windows {
 namespace {
