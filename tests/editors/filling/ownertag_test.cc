@@ -82,8 +82,10 @@ Fills WalkFills(const std::string& name) { return {{1, name}, {3, name}, {4, nam
 void ExpectRun(const harness::RunResult& result, const std::string& output, int exitCode,
                const std::string& err = "") {
   EXPECT_EQ(harness::MaskPlace(result.out), output);
-  // Windows words the cause in its own way.
-  if (harness::UnderWine() && !err.empty()) {
+  // Windows words the cause of a stop in its own way.
+  const bool stopped = result.out.find("Runtime error ") != std::string::npos ||
+                       result.out.find(harness::ErrorBox("Trouble reading CONFIG.RA")) != std::string::npos;
+  if (harness::UnderWine() && stopped && !err.empty()) {
     EXPECT_TRUE(harness::StopLineFits("ownertag", result.out, result.err));
   } else {
     EXPECT_EQ(result.err, err);
