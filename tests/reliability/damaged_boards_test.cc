@@ -512,6 +512,10 @@ const Case kPathCases[] = {
      .damage = [](const harness::BoardDir& board, std::mt19937&) {
        SetConfigText(board, boardgen::config::kFileBasePath, PaddedWithDots("D:\\RA\\FILES.RA"));
      }},
+    {.name = "file_base_path_names_files_ra_with_dots_after_its_cut",
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
+       SetConfigText(board, boardgen::config::kFileBasePath, "D:\\RA\\FILES.RA" + std::string(241, '.'));
+     }},
     {.name = "file_base_path_is_a_host_directory",
      .damage = [](const harness::BoardDir& board, std::mt19937&) {
        WriteOutsideHeaders(board);

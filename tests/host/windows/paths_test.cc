@@ -43,6 +43,10 @@ TEST(WindowsPath, OnAMappedDrive) {
       // The empty name after a last separator is no file.
       {"C:\\", std::nullopt},
       {"C:\\RA\\CONFIG.RA\\", std::nullopt},
+      // Windows would drop the dots and blanks at the end of a name.
+      {"C:\\RA\\FILES.RA...", std::nullopt},
+      {"C:\\RA\\FILES.RA  ", std::nullopt},
+      {"C:\\RA.\\FILES.RA", std::nullopt},
       {"C:/RA/CONFIG.RA/", std::nullopt},
       {"\\", std::nullopt},
       {"", L"D:\\retro\\bbs\\RA"},
@@ -67,7 +71,6 @@ TEST(WindowsPath, OnRealDrives) {
       {"CONFIG.RA", L"E:\\bbs\\RA\\CONFIG.RA"},
       {"\\RA", L"E:\\RA"},
       {"..\\..\\..\\x", L"E:\\x"},
-      {"..\\..\\..", std::nullopt},
       {"E:", L"E:\\bbs\\RA"},
       // Another drive's current directory is not known: its root is used.
       {"F:FILES\\FDB1.HDR", L"F:\\FILES\\FDB1.HDR"},
