@@ -146,12 +146,13 @@ namespace {
 
 /// Appends the components of a path whose first userPart characters are
 /// the user's: those as they are, then the board's, which never climb
-/// above them.
-void AppendLaidComponents(std::string_view path, std::size_t userPart, std::vector<std::string>& components) {
+/// above them, and are counted.
+void AppendLaidComponents(std::string_view path, std::size_t userPart, HostPath& hostPath) {
   userPart = std::min(userPart, path.size());
-  AppendComponents(path.substr(0, userPart), components);
+  AppendComponents(path.substr(0, userPart), hostPath.components);
   const std::vector<std::string> board = SimplifiedComponents(Components(path.substr(userPart)));
-  components.insert(components.end(), board.begin(), board.end());
+  hostPath.components.insert(hostPath.components.end(), board.begin(), board.end());
+  hostPath.boardComponents = board.size();
 }
 
 std::optional<HostPath> LayOnHost(const DosPath& dosPath, const DriveMap& drives);
@@ -174,7 +175,7 @@ std::optional<HostPath> LayOnHost(const DosPath& dosPath, const DriveMap& drives
   HostPath path;
   if (!onBoard && text.starts_with('/')) {
     path.base = "/";
-    AppendLaidComponents(text, dosPath.userPart, path.components);
+    AppendLaidComponents(text, dosPath.userPart, path);
     return path;
   }
   const bool lost = drives.currentDirectory.empty();
@@ -199,7 +200,7 @@ std::optional<HostPath> LayOnHost(const DosPath& dosPath, const DriveMap& drives
     // A host directory that no drive holds: the host's own meaning.
     path.base = fromRoot ? "/" : drives.currentDirectory;
     // (No drive letter here: rest is the whole text.)
-    AppendLaidComponents(rest, onBoard ? 0 : dosPath.userPart, path.components);
+    AppendLaidComponents(rest, onBoard ? 0 : dosPath.userPart, path);
     return path;
   }
   const std::string& root = drives.roots[*drive - 'A'];

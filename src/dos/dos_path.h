@@ -53,6 +53,11 @@ std::vector<std::string> SimplifiedComponents(const std::vector<std::string>& co
 struct HostPath {
   std::string base;
   std::vector<std::string> components;
+  /// How many of the last components came from the board's files, joined
+  /// to a host directory of the user's that no drive needs to hold: the
+  /// host walks them below that directory as it walks a path below a
+  /// drive's root. 0 on a drive, and for a path that is the user's alone.
+  std::size_t boardComponents = 0;
 
   /// base and components joined with "/".
   std::string Joined() const;

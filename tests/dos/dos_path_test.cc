@@ -154,16 +154,19 @@ TEST(TranslateDosPath, TheBoardsPartNeverClimbsAboveTheUsersHostDirectory) {
     std::string userPart;
     std::string boardPart;
     std::string hostPath;
+    /// The board's components that the host walks below the user's
+    /// directory; none on a drive, where the drive's rule holds.
+    std::size_t boardComponents;
   } cases[] = {
-      {"/srv/bbs/d/work", "/srv/host/RA", "\\..\\..\\etc\\x", "/srv/host/RA/etc/x"},
-      {"/srv/bbs/d/work", "/srv/host/RA", "\\a/../../x", "/srv/host/RA/x"},
+      {"/srv/bbs/d/work", "/srv/host/RA", "\\..\\..\\etc\\x", "/srv/host/RA/etc/x", 2},
+      {"/srv/bbs/d/work", "/srv/host/RA", "\\a/../../x", "/srv/host/RA/x", 1},
       // The user's own ".." keeps the host's meaning.
-      {"/srv/bbs/d/work", "/srv/host/../RA", "\\x", "/srv/host/../RA/x"},
-      {"/home/sysop", "RA", "\\..\\..\\x", "/home/sysop/RA/x"},
-      {"/home/sysop", "\\RA", "\\..\\x", "/RA/x"},
+      {"/srv/bbs/d/work", "/srv/host/../RA", "\\x", "/srv/host/../RA/x", 1},
+      {"/home/sysop", "RA", "\\..\\..\\x", "/home/sysop/RA/x", 1},
+      {"/home/sysop", "\\RA", "\\..\\x", "/RA/x", 1},
       // On a drive, ".." climbs to the drive's root as on DOS.
-      {"/srv/bbs/d/work", "D:\\RA", "\\..\\LOGS\\x", "/srv/bbs/d/LOGS/x"},
-      {"/srv/bbs/d/work", "RA", "\\..\\..\\..\\x", "/srv/bbs/d/x"},
+      {"/srv/bbs/d/work", "D:\\RA", "\\..\\LOGS\\x", "/srv/bbs/d/LOGS/x", 0},
+      {"/srv/bbs/d/work", "RA", "\\..\\..\\..\\x", "/srv/bbs/d/x", 0},
   };
   for (const auto& c : cases) {
     DriveMap drives = BoardDrives(c.currentDirectory);
@@ -172,7 +175,10 @@ TEST(TranslateDosPath, TheBoardsPartNeverClimbsAboveTheUsersHostDirectory) {
     const std::optional<HostPath> path = TranslateDosPath(DosPath::Joined(text, c.userPart.size()), drives);
     ASSERT_TRUE(path) << text;
     EXPECT_EQ(path->Joined(), c.hostPath) << c.currentDirectory << " " << text;
+    EXPECT_EQ(path->boardComponents, c.boardComponents) << c.currentDirectory << " " << text;
   }
+  // The user's path alone has no part of the board's.
+  EXPECT_EQ(TranslateDosPath(DosPath("/srv/host/RA/RA.LOG"), BoardDrives("/home/sysop"))->boardComponents, 0u);
 }
 
 TEST(TranslateDosPath, ComponentsStayInDosSpellingBelowTheDrive) {

@@ -17,9 +17,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "diag/report.h"
 #include "host/posix/posix_host.h"
@@ -40,10 +43,17 @@ using namespace std::chrono_literals;
 
 const std::string kDiagConsole = "Processing the files data base\nResults will be placed in BBSDIAG.TXT\n";
 
+/// Where a root cron job may find the board: RA a host directory that
+/// holds the system directory's files, outside every drive (the file base
+/// stays on D:), and the current directory outside every drive too.
+constexpr std::string_view kOutsideSystemDir = "srv/RA";
+constexpr std::string_view kOutsideWorkDir = "home";
+
 /// The system log's times are the clock's; masked, two runs compare.
 harness::Tree WithoutLogTimes(harness::Tree tree) {
-  const auto log = tree.find(std::string(kLogEntry));
-  if (log != tree.end()) {
+  for (const std::string& entry : {std::string(kLogEntry), std::string(kOutsideSystemDir) + "/RA.LOG"}) {
+    const auto log = tree.find(entry);
+    if (log == tree.end()) continue;
     static const std::regex time("[0-9]{2}-[A-Z][a-z]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
     const std::string text(log->second.bytes.begin(), log->second.bytes.end());
     const std::string masked = std::regex_replace(text, time, "DD-Mon HH:MM:SS");
@@ -57,13 +67,30 @@ struct Outcome {
   harness::Tree tree;
 };
 
+void MoveSystemOutsideEveryDrive(const harness::BoardDir& board) {
+  const fs::path system = board.HostPath(std::string(kOutsideSystemDir));
+  fs::create_directories(system);
+  fs::create_directories(board.HostPath(std::string(kOutsideWorkDir)));
+  for (const fs::directory_entry& entry : fs::directory_iterator(board.SystemDir())) {
+    if (entry.is_regular_file()) fs::rename(entry.path(), system / entry.path().filename());
+  }
+}
+
 /// Runs a program on a fresh small board, through the shell when
 /// redirections are given ("<&-" closes the standard input).
 Outcome RunOnBoard(Program program, const std::vector<std::string>& args, const std::string& input,
                    const std::string& redirections = {},
-                   const std::function<void(const harness::BoardDir& board)>& prepare = nullptr) {
+                   const std::function<void(const harness::BoardDir& board)>& prepare = nullptr,
+                   bool systemOutsideEveryDrive = false) {
   const harness::Board board;
   WriteSmallBoard(board);
+  harness::Environment environment = board.Environment();
+  std::string workDir = board.WorkDir();
+  if (systemOutsideEveryDrive) {
+    MoveSystemOutsideEveryDrive(board);
+    environment["RA"] = board.HostPath(std::string(kOutsideSystemDir));
+    workDir = board.HostPath(std::string(kOutsideWorkDir));
+  }
   if (prepare) prepare(board);
   std::string exe = ProgramPath(program);
   std::vector<std::string> shellArgs = args;
@@ -74,7 +101,7 @@ Outcome RunOnBoard(Program program, const std::vector<std::string>& args, const 
   }
   Outcome outcome;
   outcome.result =
-      harness::RunProgram(exe, shellArgs, board.Environment(), board.WorkDir(), input, 10s);
+      harness::RunProgram(exe, shellArgs, environment, workDir, input, 10s);
   outcome.result.out = harness::MaskPlace(outcome.result.out);
   outcome.tree = WithoutLogTimes(board.Snapshot());
   return outcome;
@@ -286,6 +313,10 @@ struct LinkCase {
   uid_t targetOwner;
   bool followed;
   std::vector<Program> programs;
+  /// RA and the current directory are outside every drive.
+  bool systemOutsideEveryDrive = false;
+  /// The exit code of the run through the link, where the case names it.
+  std::optional<int> exitCode = std::nullopt;
 };
 
 std::ostream& operator<<(std::ostream& out, const LinkCase& c) { return out << c.id; }
@@ -320,6 +351,7 @@ harness::Tree ReadThrough(harness::Tree tree, const std::string& entry, const ha
 TEST_P(LinkTest, FollowedOnlyToWhatItsOwnerMayReach) {
   if (const std::string why = harness::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
   const LinkCase& c = GetParam();
+  if (c.systemOutsideEveryDrive) SKIP_UNDER_WINE("a directory outside every drive; on Windows each is on a drive");
   for (const Program program : c.programs) {
     SCOPED_TRACE(ProgramName(program));
     const std::vector<std::string> args =
@@ -333,7 +365,7 @@ TEST_P(LinkTest, FollowedOnlyToWhatItsOwnerMayReach) {
     const Outcome expected = RunOnBoard(program, args, input, {}, [&](const harness::BoardDir& board) {
       withEntry(board);
       if (!c.followed) ReplaceFilesByDirectories(board.HostPath(c.entry));
-    });
+    }, c.systemOutsideEveryDrive);
     const harness::TempDir away;
     harness::Tree awayBefore;
     const Outcome linked = RunOnBoard(program, args, input, {}, [&](const harness::BoardDir& board) {
@@ -343,10 +375,13 @@ TEST_P(LinkTest, FollowedOnlyToWhatItsOwnerMayReach) {
       fs::create_symlink(away / "target", board.HostPath(c.entry));
       harness::SetOwner(board.HostPath(c.entry), c.linkOwner);
       awayBefore = harness::Snapshot(away.path());
-    });
+    }, c.systemOutsideEveryDrive);
     EXPECT_TRUE(harness::StopLineFits(ProgramName(program), linked.result.out, linked.result.err));
     EXPECT_EQ(linked.result.out, expected.result.out);
     EXPECT_EQ(linked.result.exitCode, expected.result.exitCode);
+    if (c.exitCode) {
+      EXPECT_EQ(linked.result.exitCode, *c.exitCode);
+    }
     const harness::Tree awayAfter = harness::Snapshot(away.path());
     if (c.followed) {
       EXPECT_TRUE(harness::TreesEqual(expected.tree, WithoutLogTimes(ReadThrough(linked.tree, c.entry, awayAfter))));
@@ -364,6 +399,7 @@ std::vector<LinkCase> LinkCases() {
   const std::string headers = "d/RA/FDB/HDR";
   const std::string report(kReportEntry);
   const std::string log(kLogEntry);
+  const std::string outsideLog = std::string(kOutsideSystemDir) + "/RA.LOG";
   constexpr uid_t kRoot = 0;
   constexpr uid_t kOther = harness::kOtherUser;
   return {
@@ -377,6 +413,12 @@ std::vector<LinkCase> LinkCases() {
       {"header_file_to_the_owners", header, kOther, kOther, true, all},
       {"header_directory_to_the_owners", headers, kOther, kOther, true, all},
       {"log_roots_link", log, kRoot, kOther, true, bbsdiag},
+      // The log joined to RA, a host directory outside every drive: the
+      // user's directory is followed as it is, the board's name below it
+      // by the same rule.
+      {"outside_log_to_roots", outsideLog, kOther, kRoot, false, bbsdiag, true, 5},
+      {"outside_log_roots_link", outsideLog, kRoot, kOther, true, bbsdiag, true, 0},
+      {"outside_log_to_the_owners", outsideLog, kOther, kOther, true, bbsdiag, true, 0},
   };
 }
 

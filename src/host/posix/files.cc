@@ -38,10 +38,11 @@ bool DirectoryMissing(SystemCalls& calls, const std::string& hostPath) {
 /// or a write there could wait for ever; so is a block device, where an
 /// append would write over its first bytes. Character devices (/dev/null,
 /// /dev/full) are used as they are. Symbolic links are followed as
-/// DriveDirectories::Open allows.
-DosError OpenChecked(SystemCalls& calls, DriveDirectories& roots, const std::string& name, int flags, UniqueFd& fd,
-                     struct stat& status) {
-  fd.reset(roots.Open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+/// DriveDirectories::Open allows, anchor saying how much of name is a host
+/// directory of the user's.
+DosError OpenChecked(SystemCalls& calls, DriveDirectories& roots, const std::string& name, std::size_t anchor,
+                     int flags, UniqueFd& fd, struct stat& status) {
+  fd.reset(roots.Open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666, anchor));
   if (!fd) {
     const int error = errno;
     return DosErrorFromHost(error, Operation::kOther, error == ENOENT && DirectoryMissing(calls, name));
@@ -351,9 +352,17 @@ std::optional<HostPath> PosixFileSystem::Translate(const DosPath& dosPath) {
   return TranslateDosPath(dosPath, drives_);
 }
 
-DosError PosixFileSystem::HostName(const DosPath& dosPath, std::string& name) {
+DosError PosixFileSystem::HostName(const DosPath& dosPath, std::string& name, std::size_t& anchor) {
   const std::optional<HostPath> path = Translate(dosPath);
   if (!path) return Refused(dos_error::kPathNotFound, "the path leads to no directory of the host");
+  anchor = std::string::npos;
+  if (path->boardComponents > 0) {
+    // A match keeps each component's length, so the user's directory is as
+    // long in the name as it is spelled.
+    HostPath users{path->base, path->components};
+    users.components.resize(users.components.size() - path->boardComponents);
+    anchor = users.Joined().size();
+  }
   int listingError = 0;
   name = names_.Resolve(*path, &listingError);
   return listingError != 0 ? DosErrorFromHost(listingError, Operation::kOther) : dos_error::kNone;
@@ -379,10 +388,11 @@ std::optional<std::string> PosixFileSystem::HostPathOf(const DosPath& dosPath) {
 DosError PosixFileSystem::Open(const DosPath& dosPath, int flags, std::unique_ptr<File>& file,
                                const PrepareOpened& prepare) {
   std::string name;
-  if (const DosError error = HostName(dosPath, name)) return error;
+  std::size_t anchor = std::string::npos;
+  if (const DosError error = HostName(dosPath, name, anchor)) return error;
   UniqueFd fd(calls_);
   struct stat status;
-  if (const DosError error = OpenChecked(calls_, roots_, name, flags, fd, status)) return error;
+  if (const DosError error = OpenChecked(calls_, roots_, name, anchor, flags, fd, status)) return error;
   const bool regular = S_ISREG(status.st_mode);
   if (prepare) {
     const DosError error = prepare(fd.get(), regular, static_cast<std::uint64_t>(status.st_size));

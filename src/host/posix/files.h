@@ -43,8 +43,10 @@ class PosixFileSystem : public FileSystem {
   std::optional<HostPath> Translate(const DosPath& dosPath);
   /// The host name of a DOS path, case-blind resolved; kPathNotFound when
   /// it names no file, the error of a directory on the way that cannot be
-  /// listed.
-  DosError HostName(const DosPath& dosPath, std::string& name);
+  /// listed. anchor gets how much of name is a host directory
+  /// of the user's that the board's part was joined to (see
+  /// DriveDirectories::Open), npos when none is.
+  DosError HostName(const DosPath& dosPath, std::string& name, std::size_t& anchor);
   /// What an opener does with a new descriptor before handing it out:
   /// whether it is a regular file, and its length.
   using PrepareOpened = std::function<DosError(int fd, bool regular, std::uint64_t length)>;

@@ -153,8 +153,10 @@ DriveDirectories::DriveDirectories(const DriveMap& drives, SystemCalls& calls) :
 }
 
 DriveDirectories::~DriveDirectories() {
-  for (const Root& root : roots_) {
-    if (root.fd >= 0) calls_.Close(root.fd);
+  for (const std::vector<Root>* held : {&roots_, &anchors_}) {
+    for (const Root& root : *held) {
+      if (root.fd >= 0) calls_.Close(root.fd);
+    }
   }
 }
 
@@ -172,8 +174,20 @@ DriveDirectories::Start DriveDirectories::StartOf(const std::string& path) {
   return {AT_FDCWD, path.c_str(), hostRootIsADrive_};
 }
 
-int DriveDirectories::Open(const std::string& path, int flags, unsigned mode) {
-  const Start start = StartOf(path);
+int DriveDirectories::Open(const std::string& path, int flags, unsigned mode, std::size_t anchor) {
+  Start start = StartOf(path);
+  if (!start.below && anchor < path.size()) {
+    const std::string directory = path.substr(0, anchor);
+    auto held = std::ranges::find(anchors_, directory, &Root::path);
+    if (held == anchors_.end()) {
+      // Not kept when it fails: the directory may yet be made.
+      const int fd = calls_.Open(AT_FDCWD, directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+      if (fd < 0) return -1;
+      held = anchors_.insert(anchors_.end(), Root{directory, fd});
+    }
+    const std::size_t below = path[anchor] == '/' ? anchor + 1 : anchor;
+    start = {held->fd, path.c_str() + below, true};
+  }
   if (!start.below) return calls_.Open(start.directory, start.rest, flags, mode);
   // Most paths hold no link: one call opens them, or finds that one does.
   int error = 0;

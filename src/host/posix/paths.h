@@ -1,6 +1,7 @@
 // The Linux host's side of DOS paths: the drive map taken from the
 // environment, and the drive roots held open, from which every path below
-// them is walked, its links checked one by one.
+// them is walked, its links checked one by one; so is the board's part of a
+// path below a host directory of the user's.
 #pragma once
 
 #include <optional>
@@ -63,7 +64,11 @@ class DriveDirectories {
   /// open, so none can be swapped between the check and the open. The
   /// roots and the current directory themselves are followed as they are.
   /// flags hold no O_TRUNC: a file is emptied only once it is checked.
-  int Open(const std::string& path, int flags, unsigned mode);
+  /// A path below no root whose first anchor characters are a host
+  /// directory of the user's (as RA may name) is walked below that
+  /// directory by the same rule; the directory itself, as the user gave
+  /// it, is followed as it is and held open for the rest of the run.
+  int Open(const std::string& path, int flags, unsigned mode, std::size_t anchor = std::string::npos);
 
   /// The calls that the walks go through, for the lookups that start
   /// where StartOf says.
@@ -78,6 +83,9 @@ class DriveDirectories {
   };
   /// Longest first, so that a root inside another is the one used.
   std::vector<Root> roots_;
+  /// The user's host directories that paths were walked below, held open
+  /// once opened.
+  std::vector<Root> anchors_;
   /// A drive served by the host's root: every absolute path is below it.
   bool hostRootIsADrive_ = false;
   /// Whether the system resolves a path with no link in one call.

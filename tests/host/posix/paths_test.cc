@@ -16,6 +16,7 @@
 #include "dos/dos_path.h"
 #include "host/posix/paths.h"
 #include "harness/special_files.h"
+#include "doubles/forwarding_system_calls.h"
 
 namespace host::posix_test {
 namespace {
@@ -29,8 +30,9 @@ struct TestLink {
 };
 
 /// Where the paths of a test stand: below the current directory, below a
-/// drive's root, or as a host path given by the user (as RA may be).
-enum class Anchor { kCurrentDirectory, kDrive, kHostPath };
+/// drive's root, as a host path given by the user (as RA may be), or below
+/// such a host directory, joined to it from the board's files.
+enum class Anchor { kCurrentDirectory, kDrive, kHostPath, kJoinedToHostPath };
 
 TEST_F(PosixHostTest, LinksAreFollowedOnlyWhereTheirOwnerMayGo) {
   if (const std::string why = harness::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
@@ -58,10 +60,12 @@ TEST_F(PosixHostTest, LinksAreFollowedOnlyWhereTheirOwnerMayGo) {
       {"root's link to a directory", {{"dir", "@dir", kRoot}}, "dir\\target.dat", true, kRoot, true},
   };
   for (const auto& c : cases) {
-    for (const Anchor anchor : {Anchor::kCurrentDirectory, Anchor::kDrive, Anchor::kHostPath}) {
+    for (const Anchor anchor :
+         {Anchor::kCurrentDirectory, Anchor::kDrive, Anchor::kHostPath, Anchor::kJoinedToHostPath}) {
       SCOPED_TRACE(c.name + (anchor == Anchor::kCurrentDirectory ? ", below the current directory"
                              : anchor == Anchor::kDrive         ? ", below a drive's root"
-                                                                : ", a host path"));
+                             : anchor == Anchor::kHostPath      ? ", a host path"
+                                                                : ", joined to a host path"));
       const harness::TempDir board;
       const harness::TempDir away;
       const std::string target = c.inDirectory ? away / "dir/target.dat" : away / "target.dat";
@@ -80,13 +84,17 @@ TEST_F(PosixHostTest, LinksAreFollowedOnlyWhereTheirOwnerMayGo) {
         MapDrive('C', board.path());
         dosPath = "C:\\" + dosPath;
       }
-      if (anchor == Anchor::kHostPath) dosPath = board / dosPath;
+      if (anchor == Anchor::kHostPath || anchor == Anchor::kJoinedToHostPath) dosPath = board / dosPath;
+      // The user's directory B, and the board's part below it.
+      const DosPath given = anchor == Anchor::kJoinedToHostPath
+                                ? DosPath::Joined(dosPath, (board / "B").size())
+                                : DosPath(dosPath);
       const bool followed = c.followed || anchor == Anchor::kHostPath;
       // The existence test sees the entry either way.
-      EXPECT_TRUE(Found(host().files, dosPath));
+      EXPECT_TRUE(Found(host().files, given));
       for (const Opener opener : {Opener::kReadWrite, Opener::kRead, Opener::kAppend, Opener::kCreate}) {
         std::unique_ptr<File> file;
-        EXPECT_EQ(OpenWith(host().files, opener, dosPath, file), followed ? dos_error::kNone : dos_error::kAccessDenied)
+        EXPECT_EQ(OpenWith(host().files, opener, given, file), followed ? dos_error::kNone : dos_error::kAccessDenied)
             << dosPath << " opener " << static_cast<int>(opener);
         if (file == nullptr) continue;
         if (opener == Opener::kRead) {
@@ -131,6 +139,42 @@ TEST_F(PosixHostTest, NothingIsMadeThroughALinkThatIsNotFollowed) {
   }
   EXPECT_FALSE(std::filesystem::exists(away / "theirs.dat"));
   EXPECT_TRUE(std::filesystem::exists(away / "own.dat"));
+}
+
+/// The system's calls, the opens counted.
+class CountingOpens : public doubles::ForwardingSystemCalls {
+ public:
+  int Open(int directory, const char* path, int flags, unsigned mode) override {
+    ++opens;
+    return inner_.Open(directory, path, flags, mode);
+  }
+  int OpenWithoutLinks(int directory, const char* path, int flags, unsigned mode) override {
+    ++opensWithoutLinks;
+    return inner_.OpenWithoutLinks(directory, path, flags, mode);
+  }
+  int opens = 0;
+  int opensWithoutLinks = 0;
+};
+
+TEST(PosixFileSystem, APathWithoutLinksBelowTheUsersHostDirectoryCostsOneOpen) {
+  harness::TempDir dir;
+  harness::WriteFileBytes(dir / "srv/RA/LOGS/RA.LOG", "log");
+  std::filesystem::create_directories(dir / "home");
+  DriveMap drives;
+  drives.currentDirectory = dir / "home";
+  CountingOpens calls;
+  PosixFileSystem files(drives, "host_tests", calls);
+  const std::string system = dir / "srv/RA";
+  const std::string text = system + "\\LOGS\\RA.LOG";
+  for (int run = 0; run < 2; ++run) {
+    calls.opens = calls.opensWithoutLinks = 0;
+    std::unique_ptr<File> file;
+    ASSERT_EQ(files.OpenAppend(DosPath::Joined(text, system.size()), file), dos_error::kNone);
+    EXPECT_EQ(file->Close(), dos_error::kNone);
+    // The user's directory is opened once, then held.
+    EXPECT_EQ(calls.opens, run == 0 ? 1 : 0);
+    EXPECT_EQ(calls.opensWithoutLinks, 1);
+  }
 }
 
 TEST_F(PosixHostTest, DrivesAndCaseBlindNames) {

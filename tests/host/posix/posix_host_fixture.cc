@@ -14,13 +14,13 @@ bool SameSettings(const termios& a, const termios& b) {
          a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
-bool Found(FileSystem& files, std::string_view dosPath) {
+bool Found(FileSystem& files, const DosPath& dosPath) {
   bool found = false;
-  EXPECT_EQ(files.FindFirst(dosPath, found), dos_error::kNone) << dosPath;
+  EXPECT_EQ(files.FindFirst(dosPath, found), dos_error::kNone) << dosPath.text;
   return found;
 }
 
-DosError OpenWith(FileSystem& files, Opener opener, const std::string& dosPath, std::unique_ptr<File>& file) {
+DosError OpenWith(FileSystem& files, Opener opener, const DosPath& dosPath, std::unique_ptr<File>& file) {
   switch (opener) {
     case Opener::kReadWrite: return files.OpenReadWrite(dosPath, file);
     case Opener::kRead: return files.OpenRead(dosPath, file);

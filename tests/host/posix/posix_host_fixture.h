@@ -169,11 +169,11 @@ class PosixHostTest : public ::testing::Test {
 };
 
 /// A directory search that must not fail: whether it found the name.
-bool Found(FileSystem& files, std::string_view dosPath);
+bool Found(FileSystem& files, const DosPath& dosPath);
 
 enum class Opener { kReadWrite, kRead, kAppend, kCreate, kCreateNew };
 
-DosError OpenWith(FileSystem& files, Opener opener, const std::string& dosPath, std::unique_ptr<File>& file);
+DosError OpenWith(FileSystem& files, Opener opener, const DosPath& dosPath, std::unique_ptr<File>& file);
 
 // --- Transfers below the host, through a fake that splits and fails them.
 
