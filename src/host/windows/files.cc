@@ -11,6 +11,7 @@
 #include "host/windows/dos_errors.h"
 #include "host/windows/mapped_window.h"
 #include "host/windows/open.h"
+#include "host/windows/utf16.h"
 
 namespace host::windows {
 namespace {

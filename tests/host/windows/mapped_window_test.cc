@@ -238,7 +238,7 @@ TEST(MappedWindow, ADeviceHasNoView) {
   MappedWindow window;
   const std::uint8_t byte = 'x';
   DosError error = -1;
-  EXPECT_FALSE(window.Store(device, 0, &byte, &byte, 1, 1, error));
+  EXPECT_FALSE(StoreThrough(window, device, 0, &byte, &byte, 1, 1, error));
   CloseHandle(device);
 }
 
