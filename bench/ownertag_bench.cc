@@ -10,10 +10,10 @@
 #include "boardgen/boardgen.h"
 #include "editors/filling/ownertag.h"
 #include "host/posix/posix_host.h"
-#include "support/temp_dir.h"
-#include "testing/captured_console.h"
-#include "testing/drives.h"
-#include "testing/fixed_process.h"
+#include "harness/temp_dir.h"
+#include "doubles/captured_console.h"
+#include "doubles/drives.h"
+#include "doubles/fixed_process.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ class Board {
   const host::DriveMap& Drives() const { return drives_; }
 
  private:
-  support::TempDir dir_;
+  harness::TempDir dir_;
   host::DriveMap drives_ = doubles::GivenDrives(dir_.path(), {{'C', dir_.path()}});
 };
 

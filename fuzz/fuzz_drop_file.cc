@@ -15,9 +15,9 @@
 #include "dos/files.h"
 #include "host/posix/posix_host.h"
 #include "racontext/context.h"
-#include "testing/captured_console.h"
-#include "testing/drives.h"
-#include "testing/fixed_process.h"
+#include "doubles/captured_console.h"
+#include "doubles/drives.h"
+#include "doubles/fixed_process.h"
 
 namespace {
 

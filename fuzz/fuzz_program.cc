@@ -7,9 +7,9 @@
 #include "boardgen/boardgen.h"
 #include "fuzz_check.h"
 #include "fuzz_scratch.h"
-#include "testing/captured_console.h"
-#include "testing/fixed_process.h"
-#include "testing/memory_file_system.h"
+#include "doubles/captured_console.h"
+#include "doubles/fixed_process.h"
+#include "doubles/memory_file_system.h"
 
 namespace fuzz {
 namespace {

@@ -6,14 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "dos/console.h"
 #include "host/host.h"
+#include "dos/files.h"
 #include "dos/runtime.h"
+#include "editors/rewrite_scan.h"
 #include "radata/ra_files.h"
 #include "radata/records.h"
 #include "radata/text.h"
@@ -33,7 +33,7 @@ struct EditorRun {
   radata::FileAreaRecord AreaRecord;
   radata::FileHeaderRecord HeaderRecord;
   /// The header records read ahead by the rewrite scan.
-  std::vector<radata::FileHeaderRecord> HeaderBlock;
+  editors::HeaderBlock HeaderBlock;
   /// --dry-run: each record that the rule would change is listed, and
   /// nothing is written.
   bool DryRun = false;
@@ -57,27 +57,32 @@ struct Banner {
 struct AreaEditor {
   /// Shows the status lines for one area.
   std::function<void(std::uint16_t area)> showStatus;
-  /// Applies the program's rule to a record read without failure; true
-  /// exactly when it changed a byte of the record, whose Uploader text then
-  /// goes back (its length byte and characters, nothing else). A record that it returns false for is left
-  /// untouched: the scan applies it to the records of a block in place.
-  std::function<bool(radata::FileHeaderRecord& record)> applyRule;
-  /// The rule over a stretch of a block's records, each after a Ctrl-C
-  /// check: the index of the first record that it changed, or the
-  /// stretch's size. One call for a stretch, not one for each record.
-  std::function<std::size_t(std::span<radata::FileHeaderRecord> records, host::Console& console)> firstChanged;
+  /// The rewrite scan of one area's open header file with the program's rule.
+  std::function<void(EditorRun& run, host::RecordFile& file, std::uint16_t area)> rewriteScan;
 };
 
-/// The AreaEditor of a program's status display and record rule.
+/// The dry run's line for a record that the rule would change, under its
+/// area's status line: the uploader as read and as the rule leaves it.
+void ListChange(EditorRun& run, std::uint16_t area, std::uint64_t index, const radata::FileHeaderRecord& read,
+                const radata::FileHeaderRecord& changed);
+
+/// The AreaEditor of a program's status display and record rule: given a
+/// record read without failure, the rule may change its Uploader and is
+/// true exactly when it changed a byte, whose Uploader text then goes back
+/// (its length byte and characters, nothing else), or, in a dry run, is
+/// listed.
 template <typename Rule>
 AreaEditor MakeAreaEditor(std::function<void(std::uint16_t area)> showStatus, Rule rule) {
-  return {std::move(showStatus), rule,
-          [rule](std::span<radata::FileHeaderRecord> records, host::Console& console) {
-            for (std::size_t i = 0; i < records.size(); ++i) {
-              console.NoticeBreak();
-              if (rule(records[i])) return i;
-            }
-            return records.size();
+  return {std::move(showStatus), [rule](EditorRun& run, host::RecordFile& file, std::uint16_t area) mutable {
+            auto store = [&](std::uint64_t index, const radata::FileHeaderRecord& read,
+                             const radata::FileHeaderRecord& changed) {
+              if (run.DryRun) {
+                ListChange(run, area, index, read, changed);
+              } else {
+                StoreUploader(file, index, read, changed);
+              }
+            };
+            RewriteScan(run.runtime, file, run.HeaderBlock, run.HeaderRecord, rule, store);
           }};
 }
 

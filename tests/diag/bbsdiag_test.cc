@@ -20,20 +20,20 @@
 #include <vector>
 
 #include "boardgen/boardgen.h"
-#include "support/board.h"
-#include "support/console_text.h"
-#include "support/file_tree.h"
-#include "support/run_program.h"
+#include "harness/board.h"
+#include "harness/console_text.h"
+#include "harness/file_tree.h"
+#include "harness/run_program.h"
 
 namespace {
 
 using boardgen::Area;
 using boardgen::Bytes;
 using boardgen::HeaderEntry;
-using support::ErrorBox;
-using support::MaskPlace;
-using support::RuntimeError;
-using support::TreeEntry;
+using harness::ErrorBox;
+using harness::MaskPlace;
+using harness::RuntimeError;
+using harness::TreeEntry;
 
 // --- The board ---------------------------------------------------------------
 
@@ -47,7 +47,7 @@ boardgen::Config StandardConfig() {
 
 /// One board in a fresh temporary directory, and the environment and
 /// current directory that bbsdiag runs with.
-class Board : public support::Board {
+class Board : public harness::Board {
  public:
   Board() : env(Environment()), cwd(WorkDir()) {
     // The expected log lines come from our own clock: same zone for both.
@@ -63,11 +63,11 @@ class Board : public support::Board {
   }
   void Remove(const std::string& relative) const { std::filesystem::remove(HostPath(relative)); }
   void MakeDirectory(const std::string& relative) const { std::filesystem::create_directories(HostPath(relative)); }
-  void ReadOnly(const std::string& relative) const { support::SetReadOnly(HostPath(relative), true); }
+  void ReadOnly(const std::string& relative) const { harness::SetReadOnly(HostPath(relative), true); }
   /// The first size bytes of a file, for short records.
   void Cut(const std::string& relative, std::size_t size) const { std::filesystem::resize_file(HostPath(relative), size); }
 
-  support::Environment env;
+  harness::Environment env;
   std::string cwd;
 };
 
@@ -109,24 +109,24 @@ void Check(const Case& c) {
   for (int attempt = 1;; ++attempt) {
     Board board;
     c.prepare(board);
-    const support::Tree before = board.Snapshot();
+    const harness::Tree before = board.Snapshot();
     const std::time_t start = std::time(nullptr);
-    support::RunResult result;
+    harness::RunResult result;
     try {
-      result = support::RunProgram(BBSDIAG_EXE, c.args, board.env, board.cwd, "");
+      result = harness::RunProgram(BBSDIAG_EXE, c.args, board.env, board.cwd, "");
     } catch (const std::exception& e) {
       FAIL() << e.what();
     }
     const std::time_t end = std::time(nullptr);
     // Under Wine a run seldom fits in one second: the log then holds one
     // of the seconds the run lasted.
-    if (start != end && c.log && !support::UnderWine()) {
+    if (start != end && c.log && !harness::UnderWine()) {
       ASSERT_LT(attempt, 5) << "the clock kept turning over a second during the run";
       continue;
     }
     std::time_t logged = start;
     if (c.log) {
-      const support::Tree after = board.Snapshot();
+      const harness::Tree after = board.Snapshot();
       const auto log = after.find(c.logPath);
       for (std::time_t second = start; second <= end && log != after.end(); ++second) {
         if (log->second.bytes == TreeEntry::File(c.log(StampOf(second))).bytes) logged = second;
@@ -137,13 +137,13 @@ void Check(const Case& c) {
     if (c.err) {
       EXPECT_EQ(result.err, c.err(board));
     } else {
-      EXPECT_TRUE(support::StopLineFits("bbsdiag", result.out, result.err));
+      EXPECT_TRUE(harness::StopLineFits("bbsdiag", result.out, result.err));
     }
     EXPECT_EQ(result.exitCode, c.exitCode);
-    support::Tree expected = before;
+    harness::Tree expected = before;
     if (c.report) expected[c.reportPath] = TreeEntry::File(*c.report);
     if (c.log) expected[c.logPath] = TreeEntry::File(c.log(StampOf(logged)));
-    EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(expected, board.Snapshot()));
     return;
   }
 }
@@ -614,7 +614,7 @@ TEST(Bbsdiag, LinuxParametersChangeNothing) {
       "    Use of /N: will result in the node number following the colon to be\n"
       "   shown in the system log, when a DORINFO1.DEF is found.\n"
       "\n" +
-      support::HelpNeeds("bbsdiag", "");
+      harness::HelpNeeds("bbsdiag", "");
   const std::string kTryHelp = "Try 'bbsdiag --help'.\n";
   auto unknown = [](const std::string& option) {
     return ErrorBox("Unknown option " + option + "; options start with /");
@@ -679,7 +679,7 @@ TEST(Bbsdiag, StartUpFailures) {
        .console = ErrorBox("Could not find CONFIG.RA"),
        .exitCode = 1,
        .err = [](const Board& b) {
-         return "bbsdiag: CONFIG.RA not found in " + support::ShownHostPath(b.HostPath("d/RA")) + " (RA=D:\\RA)\n";
+         return "bbsdiag: CONFIG.RA not found in " + harness::ShownHostPath(b.HostPath("d/RA")) + " (RA=D:\\RA)\n";
        }},
       // What a shell leaves of an unquoted D:\RA: relative to the current
       // directory of D:, which is WORK.
@@ -688,7 +688,7 @@ TEST(Bbsdiag, StartUpFailures) {
        .console = ErrorBox("Could not find CONFIG.RA"),
        .exitCode = 1,
        .err = [](const Board& b) {
-         return "bbsdiag: CONFIG.RA not found in " + support::ShownHostPath(b.HostPath("d/WORK/RA")) +
+         return "bbsdiag: CONFIG.RA not found in " + harness::ShownHostPath(b.HostPath("d/WORK/RA")) +
                 " (RA=D:RA)\n"
                 "bbsdiag: RA=D:RA holds no backslash: a shell drops one that is not quoted; write RA='D:\\RA'\n";
        }},
@@ -1103,10 +1103,10 @@ TEST(Bbsdiag, ARemovedCurrentDirectoryNamesNoFile) {
   Board board;
   board.WriteStandard({kEmptyHeaderArea});
   board.MakeDirectory("d/WORK/GONE");
-  const support::Tree before = board.Snapshot();
+  const harness::Tree before = board.Snapshot();
   const bool rootReportBefore = std::filesystem::exists("/BBSDIAG.TXT");
-  const support::RunResult result =
-      support::RunProgram("/bin/sh", {"-c", "/bin/rmdir \"$(pwd)\" && exec \"$0\"", BBSDIAG_EXE}, board.env,
+  const harness::RunResult result =
+      harness::RunProgram("/bin/sh", {"-c", "/bin/rmdir \"$(pwd)\" && exec \"$0\"", BBSDIAG_EXE}, board.env,
                           board.HostPath("d/WORK/GONE"), "");
   const bool rootReportAfter = std::filesystem::exists("/BBSDIAG.TXT");
   if (rootReportAfter && !rootReportBefore) std::filesystem::remove("/BBSDIAG.TXT");
@@ -1114,9 +1114,9 @@ TEST(Bbsdiag, ARemovedCurrentDirectoryNamesNoFile) {
   EXPECT_EQ(MaskPlace(result.out), RuntimeError(3));
   EXPECT_EQ(result.err, "bbsdiag: BBSDIAG.TXT: the path leads to no directory of the host (error 3)\n");
   EXPECT_EQ(result.exitCode, 3);
-  support::Tree expected = before;
+  harness::Tree expected = before;
   expected.erase("d/WORK/GONE");
-  EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(expected, board.Snapshot()));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "dos/runtime.h"
 #include "host/posix/posix_host.h"
-#include "testing/captured_console.h"
+#include "doubles/captured_console.h"
 
 namespace host {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "boardgen/boardgen.h"
-#include "support/file_tree.h"
+#include "harness/file_tree.h"
 #include "test_board.h"
 
 namespace racontext_test {
@@ -102,7 +102,7 @@ TEST_P(DoorInfoTest, SettlesNodeLocalLogonAndGraphics) {
   EXPECT_EQ(context.GraphicsMode, c.graphics);
   EXPECT_EQ(context.UserOnFound, c.userOnFound);
   const Bytes expected = c.userOnRecord ? Record(*c.userOn, 214, *c.userOnRecord) : Bytes(214, 0);
-  EXPECT_TRUE(support::BytesEqual(expected, Held(context.UserOnRecord)));
+  EXPECT_TRUE(harness::BytesEqual(expected, Held(context.UserOnRecord)));
   EXPECT_EQ(OpensOf(board.Host(), "USERON.BBS"), c.userOnOpens);
 }
 
@@ -333,13 +333,13 @@ TEST_P(StatusFileTest, SetsFoundFlagsAndRecords) {
   EXPECT_EQ(context.TimeLogFound, c.found.timeLog);
   EXPECT_EQ(context.ExitInfoFound, c.found.exitInfo);
   if (c.lastCallRecord) {
-    EXPECT_TRUE(support::BytesEqual(*c.lastCallRecord, Held(context.LastCallRecord)));
+    EXPECT_TRUE(harness::BytesEqual(*c.lastCallRecord, Held(context.LastCallRecord)));
   }
   if (c.timeLogRecord) {
-    EXPECT_TRUE(support::BytesEqual(*c.timeLogRecord, Held(context.TimeLogRecord)));
+    EXPECT_TRUE(harness::BytesEqual(*c.timeLogRecord, Held(context.TimeLogRecord)));
   }
   if (c.exitInfoRecord) {
-    EXPECT_TRUE(support::BytesEqual(*c.exitInfoRecord, Held(context.ExitInfoRecord)));
+    EXPECT_TRUE(harness::BytesEqual(*c.exitInfoRecord, Held(context.ExitInfoRecord)));
   }
 }
 
@@ -419,8 +419,8 @@ TEST(InitContextTest, FillsTheWholeState) {
   EXPECT_EQ(board.Run([&](host::Runtime& runtime) { racontext::InitContext(runtime, context); }), 0);
 
   EXPECT_EQ(context.SystemPath, "C:\\RA");
-  EXPECT_TRUE(support::BytesEqual(boardgen::ConfigRecord(config), Held(context.ConfigRecord.bytes)));
-  EXPECT_TRUE(support::BytesEqual(boardgen::StatusRecord(FileKind::kModem), Held(context.ModemRecord)));
+  EXPECT_TRUE(harness::BytesEqual(boardgen::ConfigRecord(config), Held(context.ConfigRecord.bytes)));
+  EXPECT_TRUE(harness::BytesEqual(boardgen::StatusRecord(FileKind::kModem), Held(context.ModemRecord)));
   EXPECT_FALSE(context.StartingUp);
   EXPECT_TRUE(context.FirstEntry);
   EXPECT_EQ(context.LogFilePath, "");
@@ -444,10 +444,10 @@ TEST(InitContextTest, OneBackslashLooksInTheRootOfTheCurrentDrive) {
   Context context;
   EXPECT_EQ(board.Run([&](host::Runtime& runtime) { racontext::InitContext(runtime, context); }), 0);
   EXPECT_EQ(context.SystemPath, "");
-  EXPECT_TRUE(support::BytesEqual(boardgen::ConfigRecord(config), Held(context.ConfigRecord.bytes)));
-  EXPECT_TRUE(support::BytesEqual(boardgen::StatusRecord(FileKind::kModem, 3), Held(context.ModemRecord)));
+  EXPECT_TRUE(harness::BytesEqual(boardgen::ConfigRecord(config), Held(context.ConfigRecord.bytes)));
+  EXPECT_TRUE(harness::BytesEqual(boardgen::StatusRecord(FileKind::kModem, 3), Held(context.ModemRecord)));
   EXPECT_TRUE(context.SysInfoFound);
-  EXPECT_TRUE(support::BytesEqual(boardgen::StatusRecord(FileKind::kSysInfo, 2), Held(context.SysInfoRecord)));
+  EXPECT_TRUE(harness::BytesEqual(boardgen::StatusRecord(FileKind::kSysInfo, 2), Held(context.SysInfoRecord)));
   EXPECT_FALSE(context.LastCallFound);
 }
 
@@ -470,17 +470,17 @@ TEST_P(StartUpFailureTest, EndsTheProgram) {
   board.WriteMinimalBoard();
   WriteStatusFiles(board);
   c.arrange(board);
-  const support::Tree before = support::Snapshot(board.Root());
+  const harness::Tree before = harness::Snapshot(board.Root());
 
   Context context;
   EXPECT_EQ(board.Run([&](host::Runtime& runtime) { racontext::InitContext(runtime, context); }), c.exitCode);
   EXPECT_EQ(MaskPlace(board.Host().console.output), c.output);
-  EXPECT_TRUE(support::TreesEqual(before, support::Snapshot(board.Root())));
+  EXPECT_TRUE(harness::TreesEqual(before, harness::Snapshot(board.Root())));
 }
 
 const std::string kAccessDenied = "Runtime error 005 at SSSS:OOOO.\n";
 
-void ReadOnly(TestBoard& board, const std::string& relative) { support::SetReadOnly(board.HostPath(relative), true); }
+void ReadOnly(TestBoard& board, const std::string& relative) { harness::SetReadOnly(board.HostPath(relative), true); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpFailureTest,

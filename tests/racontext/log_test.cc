@@ -9,7 +9,7 @@
 
 #include "boardgen/boardgen.h"
 #include "racontext/context.h"
-#include "support/file_tree.h"
+#include "harness/file_tree.h"
 #include "test_board.h"
 
 namespace racontext_test {
@@ -85,8 +85,8 @@ TEST_P(WriteLogTest, AppendsTheEntries) {
   board.WriteMinimalBoard(LogConfig(c.logFileName, c.logStyle));
   for (const auto& [path, text] : c.before) board.Write(path, text);
   board.Host().files.searchMisses = c.searchMisses;
-  support::Tree expected = support::Snapshot(board.Root());
-  for (const auto& [path, text] : c.after) expected[path] = support::TreeEntry::File(text);
+  harness::Tree expected = harness::Snapshot(board.Root());
+  for (const auto& [path, text] : c.after) expected[path] = harness::TreeEntry::File(text);
 
   std::string logFilePath;
   for (const std::vector<Call>& run : c.runs) {
@@ -105,7 +105,7 @@ TEST_P(WriteLogTest, AppendsTheEntries) {
   }
   EXPECT_EQ(board.Host().console.output, "");
   EXPECT_EQ(logFilePath, c.logFilePath);
-  EXPECT_TRUE(support::TreesEqual(expected, support::Snapshot(board.Root())));
+  EXPECT_TRUE(harness::TreesEqual(expected, harness::Snapshot(board.Root())));
 }
 
 LogCase NodeField(std::string name, std::int16_t node, const std::string& field) {
@@ -317,7 +317,7 @@ TEST_P(WriteLogFailureTest, StopsWithTheErrorNumber) {
   TestBoard board;
   board.WriteMinimalBoard(LogConfig(c.logFileName));
   c.arrange(board);
-  const support::Tree before = support::Snapshot(board.Root());
+  const harness::Tree before = harness::Snapshot(board.Root());
 
   Context context;
   EXPECT_EQ(board.Run([&](host::Runtime& runtime) {
@@ -332,7 +332,7 @@ TEST_P(WriteLogFailureTest, StopsWithTheErrorNumber) {
             c.exitCode);
   EXPECT_EQ(MaskPlace(board.Host().console.output), c.output);
   if (!c.betweenCalls) {
-    EXPECT_TRUE(support::TreesEqual(before, support::Snapshot(board.Root())));
+    EXPECT_TRUE(harness::TreesEqual(before, harness::Snapshot(board.Root())));
   }
 }
 
@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LogFailureCase{"LogReadOnly", "RA.LOG",
                                    [](TestBoard& board) {
                                      board.Write("RA/RA.LOG", kEarlier);
-                                     support::SetReadOnly(board.HostPath("RA/RA.LOG"), true);
+                                     harness::SetReadOnly(board.HostPath("RA/RA.LOG"), true);
                                    },
                                    nullptr, 5, "Runtime error 005 at SSSS:OOOO.\n"},
                     LogFailureCase{

@@ -15,11 +15,11 @@
 #include "boardgen/boardgen.h"
 #include "host/posix/posix_host.h"
 #include "dos/runtime.h"
-#include "support/board.h"
-#include "support/console_text.h"
-#include "testing/captured_console.h"
-#include "testing/fixed_process.h"
-#include "testing/forwarding_file_system.h"
+#include "harness/board.h"
+#include "harness/console_text.h"
+#include "doubles/captured_console.h"
+#include "doubles/fixed_process.h"
+#include "doubles/forwarding_file_system.h"
 
 namespace racontext_test {
 
@@ -70,12 +70,12 @@ class TestBoard {
   TestHost& Host() { return host_; }
 
  private:
-  support::Board board_{{.drive = 'C', .driveDir = "", .ra = "C:\\RA"}};
+  harness::Board board_{{.drive = 'C', .driveDir = "", .ra = "C:\\RA"}};
   host::PosixFileSystem posix_;
   TestHost host_;
 };
 
-using support::ErrorBox;
-using support::MaskPlace;
+using harness::ErrorBox;
+using harness::MaskPlace;
 
 }  // namespace racontext_test

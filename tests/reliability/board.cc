@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "support/banner.h"
+#include "harness/banner.h"
 
 namespace reliability {
 
@@ -52,7 +52,7 @@ std::string ProgramPath(Program program) {
   return {};
 }
 
-void WriteSmallBoard(const support::Board& board, const BoardOptions& options) {
+void WriteSmallBoard(const harness::Board& board, const BoardOptions& options) {
   const std::string system = board.SystemDir();
   const boardgen::Config config{.systemName = std::string(kSystemName),
                                 .sysopName = std::string(kSysopName),
@@ -86,7 +86,7 @@ void WriteSmallBoard(const support::Board& board, const BoardOptions& options) {
 }
 
 std::string Banner(Program program) {
-  return support::Banner(program == Program::kTagWipe ? support::Editor::kTagWipe : support::Editor::kOwnertag);
+  return harness::Banner(program == Program::kTagWipe ? harness::Editor::kTagWipe : harness::Editor::kOwnertag);
 }
 
 std::vector<std::string> ExpectedReport(const ReportChanges& changes) {

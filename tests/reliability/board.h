@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "boardgen/boardgen.h"
-#include "support/board.h"
-#include "support/console_text.h"
+#include "harness/board.h"
+#include "harness/console_text.h"
 
 namespace reliability {
 
@@ -39,15 +39,15 @@ constexpr std::string_view kEarlierLogLine = "> 04-Jan 23:59:59 RA01 An earlier 
 /// the log; the header files in D:\RA\FDB\HDR. FILES.RA holds area 1 with
 /// three entries, a vacant slot, area 3 whose header file ends in a partial
 /// record, and area 4 without a header file.
-void WriteSmallBoard(const support::Board& board, const BoardOptions& options = {});
+void WriteSmallBoard(const harness::Board& board, const BoardOptions& options = {});
 
 constexpr std::string_view kReportEntry = "d/WORK/BBSDIAG.TXT";
 constexpr std::string_view kLogEntry = "d/RA/RA.LOG";
 
 /// The banner of an editor, with its empty lines.
 std::string Banner(Program program);
-using support::ErrorBox;
-using support::RuntimeError;
+using harness::ErrorBox;
+using harness::RuntimeError;
 
 /// What a failed read changes in bbsdiag's run on the small board.
 struct ReportChanges {

@@ -12,10 +12,10 @@
 #include <random>
 
 #include "reliability/board.h"
-#include "support/board.h"
-#include "support/file_tree.h"
-#include "support/run_program.h"
-#include "support/temp_dir.h"
+#include "harness/board.h"
+#include "harness/file_tree.h"
+#include "harness/run_program.h"
+#include "harness/temp_dir.h"
 
 namespace reliability {
 namespace {
@@ -28,7 +28,7 @@ constexpr std::size_t kEntries = 40;
 
 /// Many areas, in every one entries whose uploaders are alternately empty
 /// and named, so that both editors change half the records of each area.
-void WriteLongBoard(const support::Board& board) {
+void WriteLongBoard(const harness::Board& board) {
   std::vector<boardgen::Area> areas;
   for (std::size_t area = 1; area <= kAreas; ++area) {
     boardgen::Area a{.name = "Area " + std::to_string(area), .path = "D:\\FILES\\", .entries = {}};
@@ -85,25 +85,25 @@ class CtrlCTest : public ::testing::TestWithParam<Walk> {};
 
 TEST_P(CtrlCTest, EveryAreaOldOrNew) {
   const Walk& walk = GetParam();
-  const support::Board board;
+  const harness::Board board;
   WriteLongBoard(board);
-  const support::Tree original = board.Snapshot();
+  const harness::Tree original = board.Snapshot();
 
-  auto run = [&](const support::BoardDir& copy, std::optional<std::chrono::microseconds> interruptAfter) {
+  auto run = [&](const harness::BoardDir& copy, std::optional<std::chrono::microseconds> interruptAfter) {
     fs::remove_all(copy.Root());
     fs::copy(board.Root(), copy.Root(), fs::copy_options::recursive);
-    return support::RunProgram(ProgramPath(walk.program), walk.args, copy.Environment(), copy.WorkDir(),
+    return harness::RunProgram(ProgramPath(walk.program), walk.args, copy.Environment(), copy.WorkDir(),
                                walk.input, std::chrono::seconds(60), interruptAfter);
   };
 
-  support::TempDir work;
-  const support::BoardDir copy(work / "board");
+  harness::TempDir work;
+  const harness::BoardDir copy(work / "board");
   const Clock::time_point start = Clock::now();
-  const support::RunResult reference = run(copy, std::nullopt);
+  const harness::RunResult reference = run(copy, std::nullopt);
   const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   ASSERT_EQ(reference.exitCode, 0) << reference.out;
   ASSERT_EQ(Count(reference.out, walk.scanStarts), kAreas);
-  const support::Tree done = copy.Snapshot();
+  const harness::Tree done = copy.Snapshot();
 
   std::mt19937 random(1993);
   std::uniform_int_distribution<std::int64_t> moment(0, duration.count());
@@ -113,13 +113,13 @@ TEST_P(CtrlCTest, EveryAreaOldOrNew) {
   while (runs < 300 && Clock::now() < stop && !HasFailure()) {
     const std::chrono::microseconds after(moment(random));
     SCOPED_TRACE(::testing::Message() << "SIGINT " << after.count() << " us after the first output");
-    const support::RunResult result = run(copy, after);
+    const harness::RunResult result = run(copy, after);
     ++runs;
     EXPECT_EQ(result.err, "");
-    const support::Tree tree = copy.Snapshot();
+    const harness::Tree tree = copy.Snapshot();
     if (result.exitCode == 0) {
       EXPECT_EQ(result.out, reference.out);
-      EXPECT_TRUE(support::TreesEqual(done, tree));
+      EXPECT_TRUE(harness::TreesEqual(done, tree));
       continue;
     }
     ++interrupted;

@@ -15,10 +15,10 @@
 #include <regex>
 
 #include "reliability/board.h"
-#include "support/board.h"
-#include "support/file_tree.h"
-#include "support/records.h"
-#include "support/run_program.h"
+#include "harness/board.h"
+#include "harness/file_tree.h"
+#include "harness/records.h"
+#include "harness/run_program.h"
 
 namespace reliability {
 namespace {
@@ -31,9 +31,9 @@ constexpr std::size_t kAreaSize = 168;
 constexpr std::size_t kHeaderSize = 194;
 constexpr std::size_t kUserOnSize = 214;
 
-std::string ConfigFile(const support::BoardDir& board) { return board.SystemDir() + "/CONFIG.RA"; }
-std::string FilesFile(const support::BoardDir& board) { return board.SystemDir() + "/FILES.RA"; }
-std::string UserOnFile(const support::BoardDir& board) { return board.SystemDir() + "/USERON.BBS"; }
+std::string ConfigFile(const harness::BoardDir& board) { return board.SystemDir() + "/CONFIG.RA"; }
+std::string FilesFile(const harness::BoardDir& board) { return board.SystemDir() + "/FILES.RA"; }
+std::string UserOnFile(const harness::BoardDir& board) { return board.SystemDir() + "/USERON.BBS"; }
 
 /// A text field as the programs read it: the length byte's count of
 /// characters, but never past the end of the record.
@@ -59,22 +59,22 @@ std::size_t RandomSize(std::mt19937& random, std::size_t low, std::size_t high) 
 }
 
 void Truncate(const std::string& file, std::size_t size) {
-  Bytes bytes = support::ReadFileBytes(file);
+  Bytes bytes = harness::ReadFileBytes(file);
   bytes.resize(size);
-  support::WriteFileBytes(file, bytes);
+  harness::WriteFileBytes(file, bytes);
 }
 
 void Append(const std::string& file, const Bytes& more) {
-  Bytes bytes = support::ReadFileBytes(file);
+  Bytes bytes = harness::ReadFileBytes(file);
   bytes.insert(bytes.end(), more.begin(), more.end());
-  support::WriteFileBytes(file, bytes);
+  harness::WriteFileBytes(file, bytes);
 }
 
 /// Sets a byte in every record of a file, where the record is long enough.
 void SetInEveryRecord(const std::string& file, std::size_t recordSize, std::size_t offset, std::uint8_t value) {
-  Bytes bytes = support::ReadFileBytes(file);
+  Bytes bytes = harness::ReadFileBytes(file);
   for (std::size_t at = 0; at + recordSize <= bytes.size(); at += recordSize) bytes[at + offset] = value;
-  support::WriteFileBytes(file, bytes);
+  harness::WriteFileBytes(file, bytes);
 }
 
 void MakeDirectory(const std::string& file) {
@@ -94,7 +94,7 @@ struct Stop {
 
 struct Case {
   std::string name;
-  std::function<void(const support::BoardDir& board, std::mt19937& random)> damage;
+  std::function<void(const harness::BoardDir& board, std::mt19937& random)> damage;
   /// How each program stops; a program without a stop goes on to the end,
   /// and its output is worked out from the damaged bytes.
   std::optional<Stop> ownertag = std::nullopt;
@@ -141,34 +141,34 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
     damaged_ = board_.Snapshot();
   }
 
-  support::RunResult Run(Program program) {
+  harness::RunResult Run(Program program) {
     // Each program meets the damaged board, not the one another changed.
     fs::remove_all(board_.Root());
     fs::create_directories(board_.Root());
     for (const auto& [entry, file] : damaged_) {
       const std::string path = board_.HostPath(entry);
-      if (file.kind == support::TreeEntry::Kind::kDirectory) {
+      if (file.kind == harness::TreeEntry::Kind::kDirectory) {
         fs::create_directories(path);
       } else {
-        support::WriteFileBytes(path, file.bytes);
-        if (file.readOnly) support::SetReadOnly(path, true);
+        harness::WriteFileBytes(path, file.bytes);
+        if (file.readOnly) harness::SetReadOnly(path, true);
       }
     }
     const std::vector<std::string> args = program == Program::kTagWipe ? std::vector<std::string>{"/ALL"}
                                                                        : std::vector<std::string>{};
-    support::Environment environment = board_.Environment();
+    harness::Environment environment = board_.Environment();
     if (GetParam().raIsHostPath) environment["RA"] = board_.SystemDir();
     const std::string cwd = GetParam().cwd.empty() ? board_.WorkDir() : board_.HostPath(GetParam().cwd);
-    support::RunResult result = support::RunProgram(ProgramPath(program), args, environment, cwd,
+    harness::RunResult result = harness::RunProgram(ProgramPath(program), args, environment, cwd,
                                                     program == Program::kTagWipe ? "y" : "");
-    result.out = support::MaskPlace(result.out);
+    result.out = harness::MaskPlace(result.out);
     std::string err;
     if (const std::optional<char> drive = GetParam().unmappedDrive) {
       err = std::string(ProgramName(program)) + ": drive " + *drive + ": is not mapped; set DOSDRIVE_" + *drive +
             " to the directory that serves it\n";
     }
     EXPECT_EQ(result.err.substr(0, err.size()), err) << ProgramName(program);
-    EXPECT_TRUE(support::StopLineFits(ProgramName(program), result.out, result.err.substr(err.size())));
+    EXPECT_TRUE(harness::StopLineFits(ProgramName(program), result.out, result.err.substr(err.size())));
     EXPECT_EQ(result.signal, 0) << ProgramName(program);
     return result;
   }
@@ -183,7 +183,7 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
     std::vector<std::size_t> found;
     for (std::size_t area : {1, 3}) {
       const auto file = damaged_.find(board_.HeaderFileEntry(area));
-      if (file != damaged_.end() && file->second.kind == support::TreeEntry::Kind::kFile) found.push_back(area);
+      if (file != damaged_.end() && file->second.kind == harness::TreeEntry::Kind::kFile) found.push_back(area);
     }
     return found;
   }
@@ -196,13 +196,13 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
   /// What an editor must write and leave: the walk over FILES.RA, every area
   /// in use processed, every whole record of its header file filled or
   /// blanked.
-  void ExpectEditor(Program program, const support::RunResult& result) {
+  void ExpectEditor(Program program, const harness::RunResult& result) {
     const Bytes& config = File("d/RA/CONFIG.RA");
     const Bytes& files = File("d/RA/FILES.RA");
     const std::string sysop = Text(config, 0, kConfigSize, 1374);
     std::string console = Banner(program) + (program == Program::kTagWipe ? kConfirmation : "");
     bool lineHoldsText = false;
-    support::Tree expected = damaged_;
+    harness::Tree expected = damaged_;
     int exitCode = 0;
     for (std::size_t record = 0; record * kAreaSize < files.size(); ++record) {
       if ((record + 1) * kAreaSize > files.size()) {
@@ -220,16 +220,16 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
       Bytes& header = expected.at(board_.HeaderFileEntry(area)).bytes;
       for (std::size_t i = 0; (i + 1) * kHeaderSize <= header.size(); ++i) {
         if (program == Program::kTagWipe) {
-          header = support::WithBlankUploader(header, i);
+          header = harness::WithBlankUploader(header, i);
         } else if (header[i * kHeaderSize + 21] == 0) {
-          header = support::WithUploader(header, i, sysop);
+          header = harness::WithUploader(header, i, sysop);
         }
       }
     }
     console += exitCode == 0 ? "\n" : (lineHoldsText ? "\n" : "") + RuntimeError(exitCode);
     EXPECT_EQ(result.out, console);
     EXPECT_EQ(result.exitCode, exitCode);
-    EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(expected, board_.Snapshot()));
   }
 
   /// The report bbsdiag must write, and the number of "Area empty?" entries.
@@ -283,9 +283,9 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
     return lines;
   }
 
-  void ExpectBbsdiag(const support::RunResult& result, const std::optional<Stop>& stop) {
+  void ExpectBbsdiag(const harness::RunResult& result, const std::optional<Stop>& stop) {
     std::size_t logEntries = 0;
-    support::Tree expected = damaged_;
+    harness::Tree expected = damaged_;
     const std::string reportEntry = GetParam().cwd.empty() ? std::string(kReportEntry) : GetParam().cwd + "/BBSDIAG.TXT";
     const std::string logEntry = GetParam().logEntry.empty() ? std::string(kLogEntry) : GetParam().logEntry;
     if (stop) {
@@ -294,28 +294,28 @@ class DamagedBoardTest : public ::testing::TestWithParam<Case> {
       if (stop->reportLines) {
         std::vector<std::string> report = WorkedOutReport(logEntries);
         report.resize(*stop->reportLines);
-        expected[reportEntry] = support::TreeEntry::File(DosLines(report));
+        expected[reportEntry] = harness::TreeEntry::File(DosLines(report));
       }
-      EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
+      EXPECT_TRUE(harness::TreesEqual(expected, board_.Snapshot()));
       return;
     }
     EXPECT_EQ(result.out, kDiagConsole);
     EXPECT_EQ(result.exitCode, 0);
-    expected[reportEntry] = support::TreeEntry::File(DosLines(WorkedOutReport(logEntries)));
+    expected[reportEntry] = harness::TreeEntry::File(DosLines(WorkedOutReport(logEntries)));
     if (logEntries > 0) {
       expected[logEntry] =
-          support::TreeEntry::File(WithoutTimes(DosLines(ExpectedLogLines({}, GetParam().node, logEntries))));
+          harness::TreeEntry::File(WithoutTimes(DosLines(ExpectedLogLines({}, GetParam().node, logEntries))));
     }
-    support::Tree actual = board_.Snapshot();
+    harness::Tree actual = board_.Snapshot();
     if (const auto log = actual.find(logEntry); log != actual.end()) {
       const std::string text = WithoutTimes(std::string(log->second.bytes.begin(), log->second.bytes.end()));
       log->second.bytes.assign(text.begin(), text.end());
     }
-    EXPECT_TRUE(support::TreesEqual(expected, actual));
+    EXPECT_TRUE(harness::TreesEqual(expected, actual));
   }
 
-  support::Board board_;
-  support::Tree damaged_;
+  harness::Board board_;
+  harness::Tree damaged_;
 };
 
 TEST_P(DamagedBoardTest, AllThreePrograms) {
@@ -323,7 +323,7 @@ TEST_P(DamagedBoardTest, AllThreePrograms) {
   if (c.linuxOnly != nullptr) SKIP_UNDER_WINE(c.linuxOnly);
   for (Program program : {Program::kOwnertag, Program::kTagWipe, Program::kBbsdiag}) {
     SCOPED_TRACE(ProgramName(program));
-    const support::RunResult result = Run(program);
+    const harness::RunResult result = Run(program);
     if (program == Program::kBbsdiag) {
       ExpectBbsdiag(result, c.bbsdiag);
       continue;
@@ -335,7 +335,7 @@ TEST_P(DamagedBoardTest, AllThreePrograms) {
     }
     EXPECT_EQ(result.out, stop->console);
     EXPECT_EQ(result.exitCode, stop->exitCode);
-    EXPECT_TRUE(support::TreesEqual(damaged_, board_.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(damaged_, board_.Snapshot()));
   }
 }
 
@@ -343,40 +343,40 @@ using O = Program;
 
 const Case kCases[] = {
     {.name = "config_truncated",
-     .damage = [](const support::BoardDir& board, std::mt19937& random) { Truncate(ConfigFile(board), RandomSize(random, 0, kConfigSize - 1)); },
+     .damage = [](const harness::BoardDir& board, std::mt19937& random) { Truncate(ConfigFile(board), RandomSize(random, 0, kConfigSize - 1)); },
      .ownertag = EditorStop(O::kOwnertag, 100),
      .tagWipe = EditorStop(O::kTagWipe, 100),
      .bbsdiag = Stop{1, ErrorBox("Trouble reading CONFIG.RA")}},
     {.name = "config_empty",
-     .damage = [](const support::BoardDir& board, std::mt19937&) { Truncate(ConfigFile(board), 0); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { Truncate(ConfigFile(board), 0); },
      .ownertag = EditorStop(O::kOwnertag, 100),
      .tagWipe = EditorStop(O::kTagWipe, 100),
      .bbsdiag = Stop{1, ErrorBox("Trouble reading CONFIG.RA")}},
     {.name = "config_over_long",
-     .damage = [](const support::BoardDir& board, std::mt19937& random) { Append(ConfigFile(board), RandomBytes(random, RandomSize(random, 1, 9000))); }},
+     .damage = [](const harness::BoardDir& board, std::mt19937& random) { Append(ConfigFile(board), RandomBytes(random, RandomSize(random, 1, 9000))); }},
     {.name = "config_random",
-     .damage = [](const support::BoardDir& board, std::mt19937& random) {
-       support::WriteFileBytes(ConfigFile(board), RandomBytes(random, RandomSize(random, kConfigSize, 3 * kConfigSize)));
+     .damage = [](const harness::BoardDir& board, std::mt19937& random) {
+       harness::WriteFileBytes(ConfigFile(board), RandomBytes(random, RandomSize(random, kConfigSize, 3 * kConfigSize)));
      }},
     {.name = "files_truncated",
-     .damage = [](const support::BoardDir& board, std::mt19937& random) { Truncate(FilesFile(board), 2 * kAreaSize + RandomSize(random, 1, kAreaSize - 1)); }},
-    {.name = "files_empty", .damage = [](const support::BoardDir& board, std::mt19937&) { Truncate(FilesFile(board), 0); }},
+     .damage = [](const harness::BoardDir& board, std::mt19937& random) { Truncate(FilesFile(board), 2 * kAreaSize + RandomSize(random, 1, kAreaSize - 1)); }},
+    {.name = "files_empty", .damage = [](const harness::BoardDir& board, std::mt19937&) { Truncate(FilesFile(board), 0); }},
     {.name = "files_over_long",
-     .damage = [](const support::BoardDir& board, std::mt19937& random) { Append(FilesFile(board), RandomBytes(random, RandomSize(random, 1, 2000))); }},
+     .damage = [](const harness::BoardDir& board, std::mt19937& random) { Append(FilesFile(board), RandomBytes(random, RandomSize(random, 1, 2000))); }},
     {.name = "files_random",
-     .damage = [](const support::BoardDir& board, std::mt19937& random) { support::WriteFileBytes(FilesFile(board), RandomBytes(random, RandomSize(random, 1, 3000))); }},
+     .damage = [](const harness::BoardDir& board, std::mt19937& random) { harness::WriteFileBytes(FilesFile(board), RandomBytes(random, RandomSize(random, 1, 3000))); }},
     {.name = "header_truncated",
-     .damage = [](const support::BoardDir& board, std::mt19937& random) { Truncate(board.HeaderFile(1), RandomSize(random, 1, 3 * kHeaderSize - 1)); }},
-    {.name = "header_empty", .damage = [](const support::BoardDir& board, std::mt19937&) { Truncate(board.HeaderFile(1), 0); }},
+     .damage = [](const harness::BoardDir& board, std::mt19937& random) { Truncate(board.HeaderFile(1), RandomSize(random, 1, 3 * kHeaderSize - 1)); }},
+    {.name = "header_empty", .damage = [](const harness::BoardDir& board, std::mt19937&) { Truncate(board.HeaderFile(1), 0); }},
     {.name = "header_over_long",
-     .damage = [](const support::BoardDir& board, std::mt19937& random) { Append(board.HeaderFile(1), RandomBytes(random, RandomSize(random, 1, 3000))); }},
+     .damage = [](const harness::BoardDir& board, std::mt19937& random) { Append(board.HeaderFile(1), RandomBytes(random, RandomSize(random, 1, 3000))); }},
     {.name = "header_random",
-     .damage = [](const support::BoardDir& board, std::mt19937& random) {
-       support::WriteFileBytes(board.HeaderFile(1), RandomBytes(random, RandomSize(random, 1, 4000)));
-       support::WriteFileBytes(board.HeaderFile(3), RandomBytes(random, 20 * kHeaderSize));
+     .damage = [](const harness::BoardDir& board, std::mt19937& random) {
+       harness::WriteFileBytes(board.HeaderFile(1), RandomBytes(random, RandomSize(random, 1, 4000)));
+       harness::WriteFileBytes(board.HeaderFile(3), RandomBytes(random, 20 * kHeaderSize));
      }},
     {.name = "every_length_byte_255",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        for (std::size_t offset : {1258, 1374}) SetInEveryRecord(ConfigFile(board), kConfigSize, offset, 255);
        for (std::size_t offset : {4, 46}) SetInEveryRecord(FilesFile(board), kAreaSize, offset, 255);
        for (std::size_t area : {1, 3}) {
@@ -386,89 +386,89 @@ const Case kCases[] = {
      },
      .node = 0},
     {.name = "log_file_name_length_255",  // a name whose directories do not exist
-     .damage = [](const support::BoardDir& board, std::mt19937&) { SetInEveryRecord(ConfigFile(board), kConfigSize, 1410, 255); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { SetInEveryRecord(ConfigFile(board), kConfigSize, 1410, 255); },
      .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},  // through area 3's last entry
     {.name = "file_base_path_length_255",
-     .damage = [](const support::BoardDir& board, std::mt19937&) { SetInEveryRecord(ConfigFile(board), kConfigSize, 3089, 255); }},
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { SetInEveryRecord(ConfigFile(board), kConfigSize, 3089, 255); }},
     {.name = "names_with_control_bytes",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
-       Bytes config = support::ReadFileBytes(ConfigFile(board));
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
+       Bytes config = harness::ReadFileBytes(ConfigFile(board));
        boardgen::StoreText(config, boardgen::config::kSysopName, "Sam\x1b[2J\a\r\nOp\x7f");
        boardgen::StoreText(config, boardgen::config::kSystemName, std::string("Har\0bour\x1b]0;x\a", 14));
-       support::WriteFileBytes(ConfigFile(board), config);
-       Bytes files = support::ReadFileBytes(FilesFile(board));
+       harness::WriteFileBytes(ConfigFile(board), config);
+       Bytes files = harness::ReadFileBytes(FilesFile(board));
        boardgen::StoreText(files, {kAreaSize * 2 + 4, 41}, "Ga\x1b[31mmes\r\n");
-       support::WriteFileBytes(FilesFile(board), files);
-       Bytes header = support::ReadFileBytes(board.HeaderFile(1));
+       harness::WriteFileBytes(FilesFile(board), files);
+       Bytes header = harness::ReadFileBytes(board.HeaderFile(1));
        boardgen::StoreText(header, {0, 12}, "A\x08\x08.ZIP\x1a");
-       support::WriteFileBytes(board.HeaderFile(1), support::WithUploader(header, 2, "\x1b[H\x1b[2J\x03"));
+       harness::WriteFileBytes(board.HeaderFile(1), harness::WithUploader(header, 2, "\x1b[H\x1b[2J\x03"));
      }},
     {.name = "unmapped_drive_in_file_base_path",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
-       Bytes config = support::ReadFileBytes(ConfigFile(board));
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
+       Bytes config = harness::ReadFileBytes(ConfigFile(board));
        boardgen::StoreText(config, boardgen::config::kFileBasePath, "Q:\\RA\\FDB\\");
-       support::WriteFileBytes(ConfigFile(board), config);
+       harness::WriteFileBytes(ConfigFile(board), config);
      },
      .unmappedDrive = 'Q',
      .linuxOnly = "a drive without DOSDRIVE_X; on Windows it is the machine's own drive"},
     {.name = "user_name_past_its_field",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
-       Bytes users = support::ReadFileBytes(UserOnFile(board));
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
+       Bytes users = harness::ReadFileBytes(UserOnFile(board));
        users[0] = 80;  // the name "Lou Draper" and the bytes up to Node and beyond
-       support::WriteFileBytes(UserOnFile(board), users);
+       harness::WriteFileBytes(UserOnFile(board), users);
      },
      .node = 0},
     {.name = "config_is_a_directory",
-     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(ConfigFile(board)); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { MakeDirectory(ConfigFile(board)); },
      .ownertag = EditorStop(O::kOwnertag, 5),
      .tagWipe = EditorStop(O::kTagWipe, 5),
      .bbsdiag = Stop{1, ErrorBox("Trouble reading CONFIG.RA")}},
     {.name = "files_is_a_directory",
-     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(FilesFile(board)); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { MakeDirectory(FilesFile(board)); },
      .ownertag = EditorStop(O::kOwnertag, 5),
      .tagWipe = EditorStop(O::kTagWipe, 5, kConfirmation),
      .bbsdiag = Stop{5, RuntimeError(5)}},
     {.name = "header_is_a_directory",
-     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(board.HeaderFile(1)); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { MakeDirectory(board.HeaderFile(1)); },
      .ownertag = EditorStop(O::kOwnertag, 103, "Processing Area : 1 with name : Sam Operator\n"),
      .tagWipe = EditorStop(O::kTagWipe, 103, kConfirmation + "Processing Area : 1\nBlanking names  : ALL.\n"),
      .bbsdiag = Stop{5, kDiagConsole + RuntimeError(5), 10}},  // through area 1's "File Path"
     {.name = "report_is_a_directory",
-     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(board.HostPath(std::string(kReportEntry))); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { MakeDirectory(board.HostPath(std::string(kReportEntry))); },
      .bbsdiag = Stop{5, RuntimeError(5)}},
     {.name = "log_is_a_directory",
-     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(board.HostPath(std::string(kLogEntry))); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { MakeDirectory(board.HostPath(std::string(kLogEntry))); },
      .bbsdiag = Stop{5, kDiagConsole + RuntimeError(5), 27}},  // through area 3's last entry
     {.name = "modem_is_a_directory",
-     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(board.SystemDir() + "/MODEM.RA"); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { MakeDirectory(board.SystemDir() + "/MODEM.RA"); },
      .bbsdiag = Stop{5, RuntimeError(5)}},
     {.name = "drop_file_is_a_directory",
-     .damage = [](const support::BoardDir& board, std::mt19937&) { MakeDirectory(board.SystemDir() + "/DORINFO1.DEF"); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { MakeDirectory(board.SystemDir() + "/DORINFO1.DEF"); },
      .bbsdiag = Stop{5, RuntimeError(5)}},
     {.name = "config_read_only",
-     .damage = [](const support::BoardDir& board, std::mt19937&) { support::SetReadOnly(ConfigFile(board), true); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { harness::SetReadOnly(ConfigFile(board), true); },
      .ownertag = EditorStop(O::kOwnertag, 5),
      .tagWipe = EditorStop(O::kTagWipe, 5),
      .bbsdiag = Stop{1, ErrorBox("Trouble reading CONFIG.RA")}},
     {.name = "files_read_only",
-     .damage = [](const support::BoardDir& board, std::mt19937&) { support::SetReadOnly(FilesFile(board), true); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { harness::SetReadOnly(FilesFile(board), true); },
      .ownertag = EditorStop(O::kOwnertag, 5),
      .tagWipe = EditorStop(O::kTagWipe, 5, kConfirmation),
      .bbsdiag = Stop{5, RuntimeError(5)}},
     {.name = "status_files_read_only",
-     .damage = [](const support::BoardDir& board, std::mt19937&) { support::SetReadOnly(UserOnFile(board), true); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { harness::SetReadOnly(UserOnFile(board), true); },
      .bbsdiag = Stop{5, RuntimeError(5)}},
     {.name = "drop_file_read_only",  // only read, so no harm
-     .damage = [](const support::BoardDir& board, std::mt19937&) { support::SetReadOnly(board.SystemDir() + "/DORINFO1.DEF", true); }},
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { harness::SetReadOnly(board.SystemDir() + "/DORINFO1.DEF", true); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, DamagedBoardTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-void SetConfigText(const support::BoardDir& board, boardgen::TextField field, const std::string& text) {
-  Bytes config = support::ReadFileBytes(ConfigFile(board));
+void SetConfigText(const harness::BoardDir& board, boardgen::TextField field, const std::string& text) {
+  Bytes config = harness::ReadFileBytes(ConfigFile(board));
   boardgen::StoreText(config, field, text);
-  support::WriteFileBytes(ConfigFile(board), config);
+  harness::WriteFileBytes(ConfigFile(board), config);
 }
 
 /// A file base path that the padding of backslashes turns into the path of
@@ -491,8 +491,8 @@ std::string WithBackslashes(std::string path) {
 
 /// A directory beside the drive's, which holds a header file for area 1
 /// with an empty uploader, like the board's own.
-void WriteOutsideHeaders(const support::BoardDir& board) {
-  support::WriteFileBytes(board.HostPath("outside/HDR/FDB1.HDR"), support::ReadFileBytes(board.HeaderFile(1)));
+void WriteOutsideHeaders(const harness::BoardDir& board) {
+  harness::WriteFileBytes(board.HostPath("outside/HDR/FDB1.HDR"), harness::ReadFileBytes(board.HeaderFile(1)));
 }
 
 constexpr const char* kOutsideEveryDrive = "a current directory outside every drive; on Windows each is on a drive";
@@ -501,79 +501,83 @@ constexpr const char* kOutsideEveryDrive = "a current directory outside every dr
 // never past a last separator, never above a host directory of the user's.
 const Case kPathCases[] = {
     {.name = "file_base_path_names_files_ra_after_its_cut",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        SetConfigText(board, boardgen::config::kFileBasePath, PaddedWithBackslashes("D:\\RA\\FILES.RA"));
      }},
     {.name = "file_base_path_names_config_ra_after_its_cut",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        SetConfigText(board, boardgen::config::kFileBasePath, PaddedWithBackslashes("D:\\RA\\CONFIG.RA"));
      }},
     {.name = "file_base_path_names_files_ra_through_dots_after_its_cut",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        SetConfigText(board, boardgen::config::kFileBasePath, PaddedWithDots("D:\\RA\\FILES.RA"));
      }},
+    {.name = "file_base_path_names_files_ra_with_dots_after_its_cut",
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
+       SetConfigText(board, boardgen::config::kFileBasePath, "D:\\RA\\FILES.RA" + std::string(241, '.'));
+     }},
     {.name = "file_base_path_is_a_host_directory",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        WriteOutsideHeaders(board);
        SetConfigText(board, boardgen::config::kFileBasePath, board.HostPath("outside"));
      }},
     {.name = "file_base_path_from_the_root_outside_every_drive",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        WriteOutsideHeaders(board);
        SetConfigText(board, boardgen::config::kFileBasePath, WithBackslashes(board.HostPath("outside")));
      },
      .linuxOnly = kOutsideEveryDrive,
      .cwd = "outside"},
     {.name = "file_base_path_host_directory_outside_every_drive",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        WriteOutsideHeaders(board);
        SetConfigText(board, boardgen::config::kFileBasePath, board.HostPath("outside"));
      },
      .linuxOnly = kOutsideEveryDrive,
      .cwd = "outside"},
     {.name = "file_base_path_climbs_outside_every_drive",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        WriteOutsideHeaders(board);
        SetConfigText(board, boardgen::config::kFileBasePath, "..\\outside");
      },
      .linuxOnly = kOutsideEveryDrive,
      .cwd = "outside"},
     {.name = "log_file_name_ends_after_a_status_file",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        SetConfigText(board, boardgen::config::kLogFileName, "D:\\RA\\USERON.BBS\\");
      },
      .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},  // through area 3's last entry
     {.name = "log_file_name_names_a_status_file_through_a_dot",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        SetConfigText(board, boardgen::config::kLogFileName, "D:\\RA\\USERON.BBS\\.");
      },
      .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},
     {.name = "log_file_name_names_a_status_file_through_dot_dot",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        SetConfigText(board, boardgen::config::kLogFileName, "D:\\RA\\USERON.BBS\\X\\..");
      },
      .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},
     {.name = "log_file_name_empty",  // the system directory with a last backslash
-     .damage = [](const support::BoardDir& board, std::mt19937&) { SetConfigText(board, boardgen::config::kLogFileName, ""); },
+     .damage = [](const harness::BoardDir& board, std::mt19937&) { SetConfigText(board, boardgen::config::kLogFileName, ""); },
      .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},
     {.name = "log_file_name_is_a_host_path",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        fs::create_directories(board.HostPath("outside"));
        SetConfigText(board, boardgen::config::kLogFileName, board.HostPath("outside/evil.log"));
      },
      .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27}},
     {.name = "log_file_name_climbs_outside_every_drive",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
        fs::create_directories(board.HostPath("outside"));
-       support::WriteFileBytes(board.HostPath("LOGS/victim.log"), Bytes{'k', 'e', 'e', 'p'});
+       harness::WriteFileBytes(board.HostPath("LOGS/victim.log"), Bytes{'k', 'e', 'e', 'p'});
        SetConfigText(board, boardgen::config::kLogFileName, "..\\LOGS\\victim.log");
      },
      .bbsdiag = Stop{3, kDiagConsole + RuntimeError(3), 27},
      .linuxOnly = kOutsideEveryDrive,
      .cwd = "outside"},
     {.name = "log_file_name_climbs_above_a_host_system_directory",
-     .damage = [](const support::BoardDir& board, std::mt19937&) {
-       support::WriteFileBytes(board.HostPath("victim.log"), Bytes{'k', 'e', 'e', 'p'});
+     .damage = [](const harness::BoardDir& board, std::mt19937&) {
+       harness::WriteFileBytes(board.HostPath("victim.log"), Bytes{'k', 'e', 'e', 'p'});
        SetConfigText(board, boardgen::config::kLogFileName, "..\\..\\victim.log");
      },
      .linuxOnly = "RA as a Linux path",

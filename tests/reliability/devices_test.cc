@@ -24,13 +24,13 @@
 #include "diag/report.h"
 #include "host/posix/posix_host.h"
 #include "reliability/board.h"
-#include "support/board.h"
-#include "support/file_tree.h"
-#include "support/run_program.h"
-#include "support/special_files.h"
-#include "support/temp_dir.h"
-#include "testing/fixed_process.h"
-#include "testing/forwarding_system_calls.h"
+#include "harness/board.h"
+#include "harness/file_tree.h"
+#include "harness/run_program.h"
+#include "harness/special_files.h"
+#include "harness/temp_dir.h"
+#include "doubles/fixed_process.h"
+#include "doubles/forwarding_system_calls.h"
 
 namespace reliability {
 namespace {
@@ -41,7 +41,7 @@ using namespace std::chrono_literals;
 const std::string kDiagConsole = "Processing the files data base\nResults will be placed in BBSDIAG.TXT\n";
 
 /// The system log's times are the clock's; masked, two runs compare.
-support::Tree WithoutLogTimes(support::Tree tree) {
+harness::Tree WithoutLogTimes(harness::Tree tree) {
   const auto log = tree.find(std::string(kLogEntry));
   if (log != tree.end()) {
     static const std::regex time("[0-9]{2}-[A-Z][a-z]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
@@ -53,16 +53,16 @@ support::Tree WithoutLogTimes(support::Tree tree) {
 }
 
 struct Outcome {
-  support::RunResult result;
-  support::Tree tree;
+  harness::RunResult result;
+  harness::Tree tree;
 };
 
 /// Runs a program on a fresh small board, through the shell when
 /// redirections are given ("<&-" closes the standard input).
 Outcome RunOnBoard(Program program, const std::vector<std::string>& args, const std::string& input,
                    const std::string& redirections = {},
-                   const std::function<void(const support::BoardDir& board)>& prepare = nullptr) {
-  const support::Board board;
+                   const std::function<void(const harness::BoardDir& board)>& prepare = nullptr) {
+  const harness::Board board;
   WriteSmallBoard(board);
   if (prepare) prepare(board);
   std::string exe = ProgramPath(program);
@@ -74,8 +74,8 @@ Outcome RunOnBoard(Program program, const std::vector<std::string>& args, const 
   }
   Outcome outcome;
   outcome.result =
-      support::RunProgram(exe, shellArgs, board.Environment(), board.WorkDir(), input, 10s);
-  outcome.result.out = support::MaskPlace(outcome.result.out);
+      harness::RunProgram(exe, shellArgs, board.Environment(), board.WorkDir(), input, 10s);
+  outcome.result.out = harness::MaskPlace(outcome.result.out);
   outcome.tree = WithoutLogTimes(board.Snapshot());
   return outcome;
 }
@@ -99,31 +99,31 @@ TEST_P(ClosedDescriptorTest, NoBoardFileTakesItsPlace) {
   const ClosedCase& c = GetParam();
   const Outcome closed = RunOnBoard(c.program, c.args, c.input, c.redirections);
   if (!c.outputClosed) {
-    EXPECT_TRUE(support::StopLineFits(ProgramName(c.program), closed.result.out, closed.result.err));
+    EXPECT_TRUE(harness::StopLineFits(ProgramName(c.program), closed.result.out, closed.result.err));
     // As with the descriptors open; a closed input is one that has ended.
     const std::string input = c.redirections.find("<&-") == std::string::npos ? c.input : "";
     const Outcome open = RunOnBoard(c.program, c.args, input);
     EXPECT_EQ(closed.result.out, open.result.out);
     EXPECT_EQ(closed.result.exitCode, open.result.exitCode);
-    EXPECT_TRUE(support::TreesEqual(open.tree, closed.tree));
+    EXPECT_TRUE(harness::TreesEqual(open.tree, closed.tree));
     return;
   }
   // Its first console write fails as on a closed descriptor: error 31.
   EXPECT_EQ(closed.result.out, "");
   EXPECT_EQ(closed.result.exitCode, 31);
-  if (!support::UnderWine() && c.redirections.find("2>&-") == std::string::npos) {
+  if (!harness::UnderWine() && c.redirections.find("2>&-") == std::string::npos) {
     EXPECT_EQ(closed.result.err, std::string(ProgramName(c.program)) + ": console output: Bad file descriptor (error 31)\n");
   }
-  const support::Board untouched;
+  const harness::Board untouched;
   WriteSmallBoard(untouched);
-  support::Tree expected = untouched.Snapshot();
+  harness::Tree expected = untouched.Snapshot();
   if (c.program == Program::kBbsdiag) {
     // The report is begun before the first console line.
     std::vector<std::string> report = ExpectedReport();
     report.resize(8);
-    expected[std::string(kReportEntry)] = support::TreeEntry::File(DosLines(report));
+    expected[std::string(kReportEntry)] = harness::TreeEntry::File(DosLines(report));
   }
-  EXPECT_TRUE(support::TreesEqual(expected, closed.tree));
+  EXPECT_TRUE(harness::TreesEqual(expected, closed.tree));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,7 +168,7 @@ class Terminal {
   std::string name_;
 };
 
-void MakeDevice(Device device, const std::string& path, const Terminal& terminal, const support::LoopDevice* block) {
+void MakeDevice(Device device, const std::string& path, const Terminal& terminal, const harness::LoopDevice* block) {
   fs::remove_all(path);
   switch (device) {
     case Device::kFifo:
@@ -214,14 +214,14 @@ TEST_P(DeviceTest, RefusedLikeADirectory) {
   const DeviceCase& c = GetParam();
   const Terminal terminal;
   // A loop device over a file, whose bytes show any write.
-  const support::TempDir backing;
+  const harness::TempDir backing;
   const boardgen::Bytes disk(65536, 0xB5);
-  std::unique_ptr<support::LoopDevice> block;
+  std::unique_ptr<harness::LoopDevice> block;
   if (c.device == Device::kBlock) {
-    if (const std::string why = support::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
-    support::WriteFileBytes(backing / "disk.img", disk);
+    if (const std::string why = harness::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+    harness::WriteFileBytes(backing / "disk.img", disk);
     std::string whyNot;
-    block = support::LoopDevice::Attach(backing / "disk.img", whyNot);
+    block = harness::LoopDevice::Attach(backing / "disk.img", whyNot);
     if (!block) GTEST_SKIP() << whyNot;
   }
   for (const Program program : c.file.programs) {
@@ -229,23 +229,23 @@ TEST_P(DeviceTest, RefusedLikeADirectory) {
     const std::vector<std::string> args =
         program == Program::kTagWipe ? std::vector<std::string>{"/ALL"} : std::vector<std::string>{};
     const std::string input = program == Program::kTagWipe ? "y" : "";
-    Outcome directory = RunOnBoard(program, args, input, {}, [&](const support::BoardDir& board) {
+    Outcome directory = RunOnBoard(program, args, input, {}, [&](const harness::BoardDir& board) {
       fs::remove(board.HostPath(c.file.entry));
       fs::create_directories(board.HostPath(c.file.entry));
     });
-    Outcome device = RunOnBoard(program, args, input, {}, [&](const support::BoardDir& board) {
+    Outcome device = RunOnBoard(program, args, input, {}, [&](const harness::BoardDir& board) {
       MakeDevice(c.device, board.HostPath(c.file.entry), terminal, block.get());
     });
-    EXPECT_TRUE(support::StopLineFits(ProgramName(program), device.result.out, device.result.err));
+    EXPECT_TRUE(harness::StopLineFits(ProgramName(program), device.result.out, device.result.err));
     EXPECT_EQ(device.result.out, directory.result.out);
     EXPECT_EQ(device.result.exitCode, directory.result.exitCode);
     directory.tree.erase(c.file.entry);
     device.tree.erase(c.file.entry);
-    EXPECT_TRUE(support::TreesEqual(directory.tree, device.tree));
+    EXPECT_TRUE(harness::TreesEqual(directory.tree, device.tree));
   }
   if (block) {
     block.reset();
-    EXPECT_TRUE(support::BytesEqual(disk, support::ReadFileBytes(backing / "disk.img")));
+    EXPECT_TRUE(harness::BytesEqual(disk, harness::ReadFileBytes(backing / "disk.img")));
   }
 }
 
@@ -254,7 +254,7 @@ std::vector<DeviceCase> DeviceCases() {
   const BoardFile files[] = {
       {"d/RA/CONFIG.RA", all},
       {"d/RA/FILES.RA", all},
-      {support::BoardLayout().HeaderFileEntry(1), all},
+      {harness::BoardLayout().HeaderFileEntry(1), all},
       {"d/RA/MODEM.RA", {Program::kBbsdiag}},
       {"d/RA/DORINFO1.DEF", {Program::kBbsdiag}},
       {std::string(kReportEntry), {Program::kBbsdiag}},
@@ -304,21 +304,21 @@ void ReplaceFilesByDirectories(const fs::path& hostPath) {
 }
 
 /// The tree without entry and all below it.
-support::Tree Without(support::Tree tree, const std::string& entry) {
+harness::Tree Without(harness::Tree tree, const std::string& entry) {
   std::erase_if(tree, [&](const auto& item) { return item.first == entry || item.first.starts_with(entry + "/"); });
   return tree;
 }
 
 /// A board's tree with the link at entry read through: what away holds
 /// as "target" stands at entry.
-support::Tree ReadThrough(support::Tree tree, const std::string& entry, const support::Tree& away) {
+harness::Tree ReadThrough(harness::Tree tree, const std::string& entry, const harness::Tree& away) {
   tree.erase(entry);
   for (const auto& [path, item] : away) tree[entry + path.substr(std::string_view("target").size())] = item;
   return tree;
 }
 
 TEST_P(LinkTest, FollowedOnlyToWhatItsOwnerMayReach) {
-  if (const std::string why = support::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = harness::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
   const LinkCase& c = GetParam();
   for (const Program program : c.programs) {
     SCOPED_TRACE(ProgramName(program));
@@ -326,33 +326,33 @@ TEST_P(LinkTest, FollowedOnlyToWhatItsOwnerMayReach) {
         program == Program::kTagWipe ? std::vector<std::string>{"/ALL"} : std::vector<std::string>{};
     const std::string input = program == Program::kTagWipe ? "y" : "";
     // The log and the report are made, so that the link has a target.
-    const auto withEntry = [&](const support::BoardDir& board) {
+    const auto withEntry = [&](const harness::BoardDir& board) {
       if (!fs::exists(board.HostPath(c.entry))) board.Write(c.entry, std::string(kEarlierLogLine) + "\r\n");
     };
     // Followed, the link is the entry; else it is refused like a directory.
-    const Outcome expected = RunOnBoard(program, args, input, {}, [&](const support::BoardDir& board) {
+    const Outcome expected = RunOnBoard(program, args, input, {}, [&](const harness::BoardDir& board) {
       withEntry(board);
       if (!c.followed) ReplaceFilesByDirectories(board.HostPath(c.entry));
     });
-    const support::TempDir away;
-    support::Tree awayBefore;
-    const Outcome linked = RunOnBoard(program, args, input, {}, [&](const support::BoardDir& board) {
+    const harness::TempDir away;
+    harness::Tree awayBefore;
+    const Outcome linked = RunOnBoard(program, args, input, {}, [&](const harness::BoardDir& board) {
       withEntry(board);
       fs::rename(board.HostPath(c.entry), away / "target");
-      support::SetOwner(away / "target", c.targetOwner);
+      harness::SetOwner(away / "target", c.targetOwner);
       fs::create_symlink(away / "target", board.HostPath(c.entry));
-      support::SetOwner(board.HostPath(c.entry), c.linkOwner);
-      awayBefore = support::Snapshot(away.path());
+      harness::SetOwner(board.HostPath(c.entry), c.linkOwner);
+      awayBefore = harness::Snapshot(away.path());
     });
-    EXPECT_TRUE(support::StopLineFits(ProgramName(program), linked.result.out, linked.result.err));
+    EXPECT_TRUE(harness::StopLineFits(ProgramName(program), linked.result.out, linked.result.err));
     EXPECT_EQ(linked.result.out, expected.result.out);
     EXPECT_EQ(linked.result.exitCode, expected.result.exitCode);
-    const support::Tree awayAfter = support::Snapshot(away.path());
+    const harness::Tree awayAfter = harness::Snapshot(away.path());
     if (c.followed) {
-      EXPECT_TRUE(support::TreesEqual(expected.tree, WithoutLogTimes(ReadThrough(linked.tree, c.entry, awayAfter))));
+      EXPECT_TRUE(harness::TreesEqual(expected.tree, WithoutLogTimes(ReadThrough(linked.tree, c.entry, awayAfter))));
     } else {
-      EXPECT_TRUE(support::TreesEqual(awayBefore, awayAfter));
-      EXPECT_TRUE(support::TreesEqual(Without(expected.tree, c.entry), Without(linked.tree, c.entry)));
+      EXPECT_TRUE(harness::TreesEqual(awayBefore, awayAfter));
+      EXPECT_TRUE(harness::TreesEqual(Without(expected.tree, c.entry), Without(linked.tree, c.entry)));
     }
   }
 }
@@ -360,12 +360,12 @@ TEST_P(LinkTest, FollowedOnlyToWhatItsOwnerMayReach) {
 std::vector<LinkCase> LinkCases() {
   const std::vector<Program> all{Program::kOwnertag, Program::kTagWipe, Program::kBbsdiag};
   const std::vector<Program> bbsdiag{Program::kBbsdiag};
-  const std::string header = support::BoardLayout().HeaderFileEntry(1);
+  const std::string header = harness::BoardLayout().HeaderFileEntry(1);
   const std::string headers = "d/RA/FDB/HDR";
   const std::string report(kReportEntry);
   const std::string log(kLogEntry);
   constexpr uid_t kRoot = 0;
-  constexpr uid_t kOther = support::kOtherUser;
+  constexpr uid_t kOther = harness::kOtherUser;
   return {
       // Another user's link to a file of root's.
       {"header_file_to_roots", header, kOther, kRoot, false, all},
@@ -417,11 +417,11 @@ class InterruptingCalls : public doubles::ForwardingSystemCalls {
 };
 
 TEST(EndlessDropFile, CtrlCStopsTheRead) {
-  const support::Board board;
+  const harness::Board board;
   WriteSmallBoard(board);
   fs::remove(board.SystemDir() + "/DORINFO1.DEF");
   fs::create_symlink("/dev/zero", board.SystemDir() + "/DORINFO1.DEF");
-  const support::Tree before = board.Snapshot();
+  const harness::Tree before = board.Snapshot();
   char name[] = "bbsdiag";
   char* argv[] = {name, nullptr};
   InterruptingCalls calls;
@@ -440,7 +440,7 @@ TEST(EndlessDropFile, CtrlCStopsTheRead) {
   // Noticed within one stretch of the line after the Ctrl-C, in the
   // start-up: no report was begun.
   EXPECT_LE(calls.handedOut, InterruptingCalls::kInterruptAfter + host::kLineReadStretch);
-  EXPECT_TRUE(support::TreesEqual(before, board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(before, board.Snapshot()));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The fault host counts the file operations it passes on and fails the
 // chosen one without touching the file.
-#include "testing/fault_host.h"
+#include "doubles/fault_host.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 
 #include "host/posix/posix_host.h"
-#include "support/file_tree.h"
-#include "support/temp_dir.h"
-#include "testing/drives.h"
+#include "harness/file_tree.h"
+#include "harness/temp_dir.h"
+#include "doubles/drives.h"
 
 namespace reliability {
 namespace {
@@ -21,7 +21,7 @@ namespace dos_error = host::dos_error;
 class FaultHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    support::WriteFileBytes(dir_ / "DATA.BIN", std::string_view("0123456789"));
+    harness::WriteFileBytes(dir_ / "DATA.BIN", std::string_view("0123456789"));
   }
 
   /// Opens DATA.BIN, seeks to 4, reads 3 bytes, writes "ab", tests for the
@@ -42,7 +42,7 @@ class FaultHostTest : public ::testing::Test {
     return errors;
   }
 
-  support::TempDir dir_;
+  harness::TempDir dir_;
   std::string read_;
   /// The real files, with the directory as the current one and no drive.
   host::PosixFileSystem real_{doubles::GivenDrives(dir_.path()), "test"};
@@ -64,7 +64,7 @@ TEST_F(FaultHostTest, CountsTheFileOperationsAndTheirPlaces) {
   }
   EXPECT_EQ(host.operations()[3].data, "ab");
   EXPECT_FALSE(host.faultHit());
-  EXPECT_EQ(support::ReadFileText(dir_ / "DATA.BIN"), "0123456ab9");
+  EXPECT_EQ(harness::ReadFileText(dir_ / "DATA.BIN"), "0123456ab9");
 }
 
 TEST_F(FaultHostTest, FailsTheChosenOperationAndLeavesTheFileAlone) {
@@ -79,14 +79,14 @@ TEST_F(FaultHostTest, FailsTheChosenOperationAndLeavesTheFileAlone) {
            Case{3, dos_error::kDeviceReadFault, "0123456ab9", "xxx"},  // the read moves on, the buffer stays
            Case{4, dos_error::kDiskFull, "0123456789", "456"},
        }) {
-    support::WriteFileBytes(dir_ / "DATA.BIN", std::string_view("0123456789"));
+    harness::WriteFileBytes(dir_ / "DATA.BIN", std::string_view("0123456789"));
     FaultHost host(real_);
     host.FailOperation(c.number, c.error);
     std::vector<host::DosError> expected(6, dos_error::kNone);
     expected[c.number - 1] = c.error;
     EXPECT_EQ(Work(host), expected) << c.number;
     EXPECT_TRUE(host.faultHit());
-    EXPECT_EQ(support::ReadFileText(dir_ / "DATA.BIN"), c.file) << c.number;
+    EXPECT_EQ(harness::ReadFileText(dir_ / "DATA.BIN"), c.file) << c.number;
     EXPECT_EQ(read_, c.read) << c.number;
   }
 }

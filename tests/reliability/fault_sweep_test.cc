@@ -21,11 +21,11 @@
 #include "editors/filling/ownertag.h"
 #include "host/posix/posix_host.h"
 #include "reliability/board.h"
-#include "support/board.h"
-#include "testing/fault_host.h"
-#include "support/file_tree.h"
-#include "support/records.h"
-#include "support/temp_dir.h"
+#include "harness/board.h"
+#include "doubles/fault_host.h"
+#include "harness/file_tree.h"
+#include "harness/records.h"
+#include "harness/temp_dir.h"
 
 namespace reliability {
 namespace {
@@ -61,7 +61,7 @@ std::string Uploader(const Bytes& header, std::size_t record) {
 auto FillRule(std::string name) {
   return [name](Bytes& header, std::size_t record) {
     if (header[record * kHeaderRecord + boardgen::header::kUploader.offset] == 0) {
-      header = support::WithUploader(header, record, name);
+      header = harness::WithUploader(header, record, name);
     }
   };
 }
@@ -70,7 +70,7 @@ auto BlankRule(std::vector<std::string> names) {
   return [names](Bytes& header, std::size_t record) {
     const std::string uploader = Uploader(header, record);
     if (names.empty() || std::find(names.begin(), names.end(), uploader) != names.end()) {
-      header = support::WithBlankUploader(header, record);
+      header = harness::WithBlankUploader(header, record);
     }
   };
 }
@@ -80,7 +80,7 @@ struct RunResult {
   std::string console;
   std::vector<OperationRecord> operations;
   bool faultHit = false;
-  support::Tree tree;
+  harness::Tree tree;
 };
 
 int RunInProcess(Program program, host::Host& host) {
@@ -93,11 +93,11 @@ int RunInProcess(Program program, host::Host& host) {
 }
 
 /// One run of the scenario on a fresh copy of board.
-RunResult RunOnce(const Scenario& scenario, const support::BoardDir& board, std::size_t failNumber = 0,
+RunResult RunOnce(const Scenario& scenario, const harness::BoardDir& board, std::size_t failNumber = 0,
                   DosError error = 0) {
-  support::TempDir root;
+  harness::TempDir root;
   fs::copy(board.Root(), root.path(), fs::copy_options::recursive);
-  const support::BoardDir copy(root.path(), board.Layout());
+  const harness::BoardDir copy(root.path(), board.Layout());
 
   host::PosixFileSystem real(copy.Drives(), "program");
   FaultHost host(real);
@@ -107,7 +107,7 @@ RunResult RunOnce(const Scenario& scenario, const support::BoardDir& board, std:
   if (failNumber != 0) host.FailOperation(failNumber, error);
   RunResult result;
   result.exitCode = RunInProcess(scenario.program, host);
-  result.console = support::MaskPlace(host.output());
+  result.console = harness::MaskPlace(host.output());
   result.operations = host.operations();
   result.faultHit = host.faultHit();
   result.tree = copy.Snapshot();
@@ -197,7 +197,7 @@ Expectation ExpectBbsdiag(const OperationRecord& op) {
   return ::testing::AssertionSuccess();
 }
 
-std::vector<std::string> LinesOf(const support::Tree& tree, std::string_view entry, bool& complete) {
+std::vector<std::string> LinesOf(const harness::Tree& tree, std::string_view entry, bool& complete) {
   complete = true;
   const auto found = tree.find(std::string(entry));
   if (found == tree.end()) return {};
@@ -209,7 +209,7 @@ bool IsPrefix(const std::vector<std::string>& part, const std::vector<std::strin
 }
 
 /// The tree without bbsdiag's outputs.
-support::Tree DataFiles(support::Tree tree) {
+harness::Tree DataFiles(harness::Tree tree) {
   tree.erase(std::string(kReportEntry));
   tree.erase(std::string(kLogEntry));
   return tree;
@@ -224,8 +224,8 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
 
   /// The tree after an editor run that made the given writes of the
   /// reference run.
-  support::Tree AfterWrites(const std::vector<const OperationRecord*>& writes) const {
-    support::Tree tree = original_;
+  harness::Tree AfterWrites(const std::vector<const OperationRecord*>& writes) const {
+    harness::Tree tree = original_;
     for (const OperationRecord* write : writes) {
       Bytes& bytes = tree.at(board_.HeaderFileEntry(HeaderArea(write->path))).bytes;
       std::copy(write->data.begin(), write->data.end(), bytes.begin() + static_cast<long>(write->position));
@@ -244,21 +244,21 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
       CheckBbsdiagOutputs(reference, {}, 1);
       return;
     }
-    support::Tree expected = original_;
+    harness::Tree expected = original_;
     for (std::size_t area : scenario.editedAreas) {
       Bytes& header = expected.at(board_.HeaderFileEntry(area)).bytes;
       for (std::size_t record = 0; (record + 1) * kHeaderRecord <= header.size(); ++record) {
         scenario.rule(header, record);
       }
     }
-    EXPECT_TRUE(support::TreesEqual(expected, reference.tree));
+    EXPECT_TRUE(harness::TreesEqual(expected, reference.tree));
   }
 
   /// Every header record is as it was or as the rule makes it, nothing
   /// in between; no other file changes and none appears.
-  ::testing::AssertionResult EditorInvariants(const support::Tree& tree) const {
+  ::testing::AssertionResult EditorInvariants(const harness::Tree& tree) const {
     const Scenario& scenario = GetParam();
-    support::Tree ruled = original_;
+    harness::Tree ruled = original_;
     for (std::size_t area : scenario.editedAreas) {
       Bytes& header = ruled.at(board_.HeaderFileEntry(area)).bytes;
       for (std::size_t record = 0; (record + 1) * kHeaderRecord <= header.size(); ++record) {
@@ -290,7 +290,7 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
   /// BBSDIAG.TXT and the log of a run that went on to its end.
   void CheckBbsdiagOutputs(const RunResult& run, const ReportChanges& changes, int node) {
     const BoardOptions& options = GetParam().board;
-    EXPECT_TRUE(support::TreesEqual(DataFiles(original_), DataFiles(run.tree)));
+    EXPECT_TRUE(harness::TreesEqual(DataFiles(original_), DataFiles(run.tree)));
     bool complete = false;
     EXPECT_EQ(LinesOf(run.tree, kReportEntry, complete), ExpectedReport(changes));
     std::vector<std::string> log = ExpectedLogLines(options, node, ExpectedLogEntries(changes));
@@ -302,7 +302,7 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
   /// BBSDIAG.TXT and the log of a run that stopped: whole lines, the first
   /// ones of the normal run.
   void CheckStoppedBbsdiagOutputs(const RunResult& run, const RunResult& reference) {
-    EXPECT_TRUE(support::TreesEqual(DataFiles(original_), DataFiles(run.tree)));
+    EXPECT_TRUE(harness::TreesEqual(DataFiles(original_), DataFiles(run.tree)));
     for (std::string_view entry : {kReportEntry, kLogEntry}) {
       bool complete = false;
       const std::vector<std::string> lines = LinesOf(run.tree, entry, complete);
@@ -332,7 +332,7 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
           for (std::size_t i = 0; i < index; ++i) {
             if (reference.operations[i].operation == FileOperation::kWrite) writes.push_back(&reference.operations[i]);
           }
-          EXPECT_TRUE(support::TreesEqual(AfterWrites(writes), run.tree));
+          EXPECT_TRUE(harness::TreesEqual(AfterWrites(writes), run.tree));
           EXPECT_TRUE(EditorInvariants(run.tree));
         } else {
           CheckStoppedBbsdiagOutputs(run, reference);
@@ -342,7 +342,7 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
       case Outcome::kFatal:
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.console, ErrorBox(expectation.fatalMessage));
-        EXPECT_TRUE(support::TreesEqual(original_, run.tree));
+        EXPECT_TRUE(harness::TreesEqual(original_, run.tree));
         break;
       case Outcome::kTolerated:
         EXPECT_EQ(run.exitCode, 0) << run.console;
@@ -360,7 +360,7 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
             if (!blockRead && write.openNumber == op.openNumber && write.position >= failedAt) continue;
             writes.push_back(&write);
           }
-          EXPECT_TRUE(support::TreesEqual(AfterWrites(writes), run.tree));
+          EXPECT_TRUE(harness::TreesEqual(AfterWrites(writes), run.tree));
           EXPECT_TRUE(EditorInvariants(run.tree));
         } else {
           CheckBbsdiagOutputs(run, BbsdiagChanges(reference.operations, index), BbsdiagNode(reference.operations, index));
@@ -392,8 +392,8 @@ class FaultSweep : public ::testing::TestWithParam<Scenario> {
     return 1;
   }
 
-  support::Board board_;
-  support::Tree original_;
+  harness::Board board_;
+  harness::Tree original_;
   std::map<Outcome, std::size_t> outcomes_;
 };
 

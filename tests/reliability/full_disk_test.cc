@@ -12,11 +12,11 @@
 #include "diag/report.h"
 #include "host/posix/posix_host.h"
 #include "reliability/board.h"
-#include "support/board.h"
-#include "testing/fault_host.h"
-#include "testing/forwarding_system_calls.h"
-#include "support/file_tree.h"
-#include "support/temp_dir.h"
+#include "harness/board.h"
+#include "doubles/fault_host.h"
+#include "doubles/forwarding_system_calls.h"
+#include "harness/file_tree.h"
+#include "harness/temp_dir.h"
 
 namespace reliability {
 namespace {
@@ -57,20 +57,20 @@ struct DiagRun {
   int exitCode = -1;
   std::string console;
   bool filled = false;
-  support::Tree tree;
+  harness::Tree tree;
 };
 
-DiagRun RunBbsdiag(const support::BoardDir& board, std::size_t failAt) {
-  support::TempDir root;
+DiagRun RunBbsdiag(const harness::BoardDir& board, std::size_t failAt) {
+  harness::TempDir root;
   fs::copy(board.Root(), root.path(), fs::copy_options::recursive);
-  const support::BoardDir copy(root.path(), board.Layout());
+  const harness::BoardDir copy(root.path(), board.Layout());
   FillingDiskCalls calls(failAt);
   host::PosixFileSystem real(copy.Drives(), "bbsdiag", calls);
   FaultHost host(real);  // the console, the environment and the clock
   host.SetEnvironment("RA", copy.Layout().ra);
   DiagRun run;
   run.exitCode = diag::RunBbsdiag(host);
-  run.console = support::MaskPlace(host.output());
+  run.console = harness::MaskPlace(host.output());
   run.filled = calls.Filled();
   run.tree = copy.Snapshot();
   return run;
@@ -78,7 +78,7 @@ DiagRun RunBbsdiag(const support::BoardDir& board, std::size_t failAt) {
 
 /// The lines of a text file in the tree, which must all be whole; none
 /// when the file is not there.
-std::vector<std::string> WholeLines(const support::Tree& tree, std::string_view entry) {
+std::vector<std::string> WholeLines(const harness::Tree& tree, std::string_view entry) {
   const auto file = tree.find(std::string(entry));
   if (file == tree.end()) return {};
   bool complete = false;
@@ -96,7 +96,7 @@ class FullDiskTest : public ::testing::TestWithParam<BoardOptions> {};
 
 TEST_P(FullDiskTest, ReportAndLogHoldWholeLinesOnly) {
   const BoardOptions& options = GetParam();
-  const support::Board board;
+  const harness::Board board;
   WriteSmallBoard(board, options);
   const std::vector<std::string> report = ExpectedReport();
   std::vector<std::string> log;

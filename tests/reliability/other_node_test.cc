@@ -25,10 +25,10 @@
 
 #include "boardgen/boardgen.h"
 #include "reliability/board.h"
-#include "support/board.h"
-#include "support/file_tree.h"
-#include "support/live_program.h"
-#include "support/records.h"
+#include "harness/board.h"
+#include "harness/file_tree.h"
+#include "harness/live_program.h"
+#include "harness/records.h"
 
 namespace reliability {
 namespace {
@@ -75,7 +75,7 @@ const Editor kTagWipe{"TagWipe",
                           "Processing Area : 1\nBlanking names  : Ann.\n"};
 
 /// One area whose header file holds the bytes given.
-void WriteBoard(const support::Board& board, const Bytes& headerFile) {
+void WriteBoard(const harness::Board& board, const Bytes& headerFile) {
   const boardgen::Config config{.systemName = std::string(kSystemName),
                                 .sysopName = std::string(kSysopName),
                                 .logFileName = "RA.LOG",
@@ -104,7 +104,7 @@ void ApplyRule(const Editor& editor, Bytes& headerFile) {
   for (std::size_t r = 0; (r + 1) * kRecordSize <= headerFile.size(); ++r) {
     const std::uint8_t* length = &headerFile[r * kRecordSize + kUploaderStart];
     if (std::string(reinterpret_cast<const char*>(length + 1), *length) == editor.ruled) {
-      support::StoreUploader(headerFile, r, editor.applied);
+      harness::StoreUploader(headerFile, r, editor.applied);
     }
   }
 }
@@ -192,7 +192,7 @@ std::size_t ScanPosition(const NodeFile& file, const Editor& editor, std::size_t
 }
 
 /// The run's own output and exit code, whatever the other node did.
-void ExpectNormalRun(const Editor& editor, const support::RunResult& result) {
+void ExpectNormalRun(const Editor& editor, const harness::RunResult& result) {
   EXPECT_EQ(result.out, editor.console);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
@@ -200,14 +200,14 @@ void ExpectNormalRun(const Editor& editor, const support::RunResult& result) {
 
 class OtherNode : public ::testing::TestWithParam<Editor> {
  protected:
-  std::unique_ptr<support::LiveProgram> Start() {
+  std::unique_ptr<harness::LiveProgram> Start() {
     const Editor& editor = GetParam();
-    return std::make_unique<support::LiveProgram>(ProgramPath(editor.program), editor.args,
+    return std::make_unique<harness::LiveProgram>(ProgramPath(editor.program), editor.args,
                                                   board_.Environment(), board_.WorkDir(), editor.input);
   }
   std::string HeaderPath() const { return board_.HeaderFile(1); }
 
-  support::Board board_;
+  harness::Board board_;
 };
 
 // (a) The other node keeps changing fields other than the uploader, in
@@ -260,7 +260,7 @@ TEST_P(OtherNodeChangesFields, EveryChangeStaysAndTheAppendedRecordsAreScanned) 
       ++changes;
     };
 
-    const std::unique_ptr<support::LiveProgram> tool = Start();
+    const std::unique_ptr<harness::LiveProgram> tool = Start();
     std::size_t nextHold = kRecords / 8;
     while (tool->Running()) {
       std::size_t position = ScanPosition(file, editor, kRecords, 2);
@@ -288,7 +288,7 @@ TEST_P(OtherNodeChangesFields, EveryChangeStaysAndTheAppendedRecordsAreScanned) 
     ExpectNormalRun(editor, tool->Finish());
     EXPECT_GT(changes, 0U);
     ApplyRule(editor, model);
-    ASSERT_TRUE(RecordsEqual(model, support::ReadFileBytes(HeaderPath())));
+    ASSERT_TRUE(RecordsEqual(model, harness::ReadFileBytes(HeaderPath())));
   }
   ASSERT_TRUE(appendedDuringTheWalk) << "the walk was never caught before its last eighth";
 }
@@ -362,7 +362,7 @@ TEST_P(OtherNodeRewritesRecords, EveryRecordIsOneVersion) {
     const NodeFile file(HeaderPath());
     std::vector<std::uint32_t> last(kRecords, 0);
 
-    const std::unique_ptr<support::LiveProgram> tool = Start();
+    const std::unique_ptr<harness::LiveProgram> tool = Start();
     Bytes group;
     while (tool->Running()) {
       const std::size_t position = ScanPosition(file, editor, kRecords, kProbeStep);
@@ -382,7 +382,7 @@ TEST_P(OtherNodeRewritesRecords, EveryRecordIsOneVersion) {
     }
     ExpectNormalRun(editor, tool->Finish());
 
-    const Bytes after = support::ReadFileBytes(HeaderPath());
+    const Bytes after = harness::ReadFileBytes(HeaderPath());
     ASSERT_EQ(after.size(), initial.size());
     int reported = 0;
     for (std::size_t r = 0; r < kRecords; ++r) {
@@ -444,7 +444,7 @@ TEST_P(OtherNodeTruncates, TheFileIsNeverGrownBack) {
     for (int attempt = 0; attempt < kMostTries && !caught; ++attempt) {
       WriteBoard(board_, initial);
       const NodeFile file(HeaderPath());
-      const std::unique_ptr<support::LiveProgram> tool = Start();
+      const std::unique_ptr<harness::LiveProgram> tool = Start();
       std::size_t position = 0;
       while (tool->Running() && position < kRecords * truncation.eighths / 8) {
         position = ScanPosition(file, editor, kRecords, 1);
@@ -467,7 +467,7 @@ TEST_P(OtherNodeTruncates, TheFileIsNeverGrownBack) {
       caught = true;
 
       EXPECT_EQ(longest, length) << "grown back while the program ran";
-      const Bytes after = support::ReadFileBytes(HeaderPath());
+      const Bytes after = harness::ReadFileBytes(HeaderPath());
       ASSERT_EQ(after.size(), length) << "grown back";
       // Before the scan's position the rule's records; then each byte as it
       // was or as the rule writes it.

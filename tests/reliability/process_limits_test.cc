@@ -18,11 +18,11 @@
 #include "editors/filling/ownertag.h"
 #include "host/posix/posix_host.h"
 #include "reliability/board.h"
-#include "support/board.h"
-#include "support/file_tree.h"
-#include "support/run_program.h"
-#include "testing/fault_host.h"
-#include "testing/forwarding_file_system.h"
+#include "harness/board.h"
+#include "harness/file_tree.h"
+#include "harness/run_program.h"
+#include "doubles/fault_host.h"
+#include "doubles/forwarding_file_system.h"
 
 namespace reliability {
 namespace {
@@ -37,33 +37,33 @@ class ProcessLimitsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteSmallBoard(board_);
-    prlimit_ = support::FindInPath("prlimit");
+    prlimit_ = harness::FindInPath("prlimit");
   }
 
   /// Runs a program under prlimit with one limit (--as=, --nofile=), or
   /// with the environment's additions; nothing on the board may change.
-  support::RunResult Run(Program program, const std::vector<std::string>& args, const std::string& limit,
-                         const support::Environment& added = {}) {
-    support::Environment env = board_.Environment();
+  harness::RunResult Run(Program program, const std::vector<std::string>& args, const std::string& limit,
+                         const harness::Environment& added = {}) {
+    harness::Environment env = board_.Environment();
     env.insert(added.begin(), added.end());
     std::vector<std::string> command = {limit, ProgramPath(program)};
     if (limit.empty()) command.erase(command.begin());
     command.insert(command.end(), args.begin(), args.end());
-    const support::Tree before = board_.Snapshot();
-    support::RunResult result = limit.empty()
-        ? support::RunProgram(ProgramPath(program), args, env, board_.WorkDir(), "")
-        : support::RunProgram(prlimit_, command, env, board_.WorkDir(), "");
-    result.out = support::MaskPlace(result.out);
-    EXPECT_TRUE(support::StopLineFits(ProgramName(program), result.out, result.err));
-    support::Tree after = board_.Snapshot();
+    const harness::Tree before = board_.Snapshot();
+    harness::RunResult result = limit.empty()
+        ? harness::RunProgram(ProgramPath(program), args, env, board_.WorkDir(), "")
+        : harness::RunProgram(prlimit_, command, env, board_.WorkDir(), "");
+    result.out = harness::MaskPlace(result.out);
+    EXPECT_TRUE(harness::StopLineFits(ProgramName(program), result.out, result.err));
+    harness::Tree after = board_.Snapshot();
     after.erase(std::string(kReportEntry));
-    support::Tree expected = before;
+    harness::Tree expected = before;
     expected.erase(std::string(kReportEntry));
-    EXPECT_TRUE(support::TreesEqual(expected, after));
+    EXPECT_TRUE(harness::TreesEqual(expected, after));
     return result;
   }
 
-  support::Board board_;
+  harness::Board board_;
   std::string prlimit_;
 };
 
@@ -81,7 +81,7 @@ TEST_F(ProcessLimitsTest, OutOfMemoryIsAHeapOverflow) {
     ASSERT_GE(fd, 0) << name;
     ::close(fd);
   }
-  const support::RunResult result = Run(Program::kOwnertag, {"/A:1"}, "--as=12000000");
+  const harness::RunResult result = Run(Program::kOwnertag, {"/A:1"}, "--as=12000000");
   EXPECT_EQ(result.out, Banner(Program::kOwnertag) + OwnertagStatus(1) + RuntimeError(203));
   EXPECT_EQ(result.exitCode, 203);
 }
@@ -111,7 +111,7 @@ TEST_F(ProcessLimitsTest, AnAllocationThatFailsAnywhereIsAHeapOverflow) {
     host.SetEnvironment("RA", board_.Layout().ra);
     host.SetParameters({"/A:1"});
     EXPECT_EQ(c.run(host), 203);
-    EXPECT_EQ(support::MaskPlace(host.output()), c.console);
+    EXPECT_EQ(harness::MaskPlace(host.output()), c.console);
   }
 }
 
@@ -123,10 +123,10 @@ TEST_F(ProcessLimitsTest, TooManyOpenFilesStopsTheLookup) {
   // Three standard descriptors and the drive's root held open leave one
   // for FILES.RA, and none for the listing of the header directory; one
   // less leaves none for the listing of the system directory.
-  const support::RunResult walk = Run(Program::kOwnertag, {}, "--nofile=5");
+  const harness::RunResult walk = Run(Program::kOwnertag, {}, "--nofile=5");
   EXPECT_EQ(walk.out, Banner(Program::kOwnertag) + OwnertagStatus(1) + RuntimeError(4));
   EXPECT_EQ(walk.exitCode, 4);
-  const support::RunResult start = Run(Program::kOwnertag, {}, "--nofile=4");
+  const harness::RunResult start = Run(Program::kOwnertag, {}, "--nofile=4");
   EXPECT_EQ(start.out, Banner(Program::kOwnertag) + RuntimeError(4));
   EXPECT_EQ(start.exitCode, 4);
 }
@@ -149,7 +149,7 @@ TEST_F(ProcessLimitsTest, AListingThatFailsStopsTheRunWithItsErrorNumber) {
   for (const auto& [error, number] : {std::pair{EACCES, 5}, std::pair{EIO, 162}}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(ProgramName(c.program)) + " listing " + c.directory + " errno " + std::to_string(error));
-      const support::RunResult result =
+      const harness::RunResult result =
           Run(c.program, c.args, "",
               {{"LD_PRELOAD", LISTING_FAULT_SHIM},
                {"ASAN_OPTIONS", "verify_asan_link_order=0"},

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "reliability/board.h"
-#include "support/board.h"
-#include "support/file_tree.h"
-#include "support/records.h"
-#include "support/run_program.h"
+#include "harness/board.h"
+#include "harness/file_tree.h"
+#include "harness/records.h"
+#include "harness/run_program.h"
 
 namespace reliability {
 namespace {
@@ -28,20 +28,20 @@ class RealFaultsTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteSmallBoard(board_); }
 
-  support::RunResult Run(Program program, const std::vector<std::string>& args, const std::string& input = "") {
+  harness::RunResult Run(Program program, const std::vector<std::string>& args, const std::string& input = "") {
     before_ = board_.Snapshot();
-    support::RunResult result =
-        support::RunProgram(ProgramPath(program), args, board_.Environment(), board_.WorkDir(), input);
-    result.out = support::MaskPlace(result.out);
+    harness::RunResult result =
+        harness::RunProgram(ProgramPath(program), args, board_.Environment(), board_.WorkDir(), input);
+    result.out = harness::MaskPlace(result.out);
     return result;
   }
 
   /// The line that a stop writes on the standard error, hostEntry being
   /// where the board holds the file; Windows words it in its own way.
-  void ExpectStopLine(const support::RunResult& result, Program program, const std::string& dosPath,
+  void ExpectStopLine(const harness::RunResult& result, Program program, const std::string& dosPath,
                       const std::string& hostEntry, const std::string& cause) {
-    if (support::UnderWine()) {
-      EXPECT_TRUE(support::StopLineFits(ProgramName(program), result.out, result.err));
+    if (harness::UnderWine()) {
+      EXPECT_TRUE(harness::StopLineFits(ProgramName(program), result.out, result.err));
       return;
     }
     EXPECT_EQ(result.err, std::string(ProgramName(program)) + ": " + dosPath + " (" + board_.HostPath(hostEntry) +
@@ -51,30 +51,30 @@ class RealFaultsTest : public ::testing::Test {
   std::vector<std::string> ReportLines() {
     bool complete = false;
     const std::vector<std::string> lines =
-        SplitDosLines(support::ReadFileText(board_.HostPath(std::string(kReportEntry))), complete);
+        SplitDosLines(harness::ReadFileText(board_.HostPath(std::string(kReportEntry))), complete);
     EXPECT_TRUE(complete);
     return lines;
   }
 
-  support::Board board_;
-  support::Tree before_;
+  harness::Board board_;
+  harness::Tree before_;
 };
 
 const std::string kDiagConsole = "Processing the files data base\nResults will be placed in BBSDIAG.TXT\n";
 
 TEST_F(RealFaultsTest, ReportOnAFullDevice) {
   fs::create_symlink("/dev/full", board_.HostPath(std::string(kReportEntry)));
-  const support::RunResult result = Run(Program::kBbsdiag, {});
+  const harness::RunResult result = Run(Program::kBbsdiag, {});
   EXPECT_EQ(result.out, RuntimeError(101));
   EXPECT_EQ(result.exitCode, 101);
   ExpectStopLine(result, Program::kBbsdiag, "BBSDIAG.TXT", std::string(kReportEntry),
                  "no room left on the device (error 101)");
-  EXPECT_TRUE(support::TreesEqual(before_, board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(before_, board_.Snapshot()));
 }
 
 TEST_F(RealFaultsTest, SystemLogOnAFullDevice) {
   fs::create_symlink("/dev/full", board_.HostPath(std::string(kLogEntry)));
-  const support::RunResult result = Run(Program::kBbsdiag, {});
+  const harness::RunResult result = Run(Program::kBbsdiag, {});
   EXPECT_EQ(result.out, kDiagConsole + RuntimeError(101));
   EXPECT_EQ(result.exitCode, 101);
   ExpectStopLine(result, Program::kBbsdiag, "D:\\RA\\RA.LOG", std::string(kLogEntry),
@@ -85,13 +85,13 @@ TEST_F(RealFaultsTest, SystemLogOnAFullDevice) {
   expected.resize(static_cast<std::size_t>(
       std::find(expected.begin(), expected.end(), "Processing area 4 Docs") - expected.begin() - 1));
   EXPECT_EQ(ReportLines(), expected);
-  support::Tree after = board_.Snapshot();
+  harness::Tree after = board_.Snapshot();
   after.erase(std::string(kReportEntry));
-  EXPECT_TRUE(support::TreesEqual(before_, after));
+  EXPECT_TRUE(harness::TreesEqual(before_, after));
 }
 
 TEST_F(RealFaultsTest, AFileSizeLimitIsAFullDisk) {
-  const std::string prlimit = support::FindInPath("prlimit");
+  const std::string prlimit = harness::FindInPath("prlimit");
   if (prlimit.empty()) GTEST_SKIP() << "prlimit (util-linux) sets the limit of the run";
   const std::vector<std::string> report = ExpectedReport();
   const std::vector<std::string> start(report.begin(), report.begin() + 4);
@@ -117,28 +117,28 @@ TEST_F(RealFaultsTest, AFileSizeLimitIsAFullDisk) {
     SCOPED_TRACE(c.limited);
     const std::string log = board_.HostPath(std::string(kLogEntry));
     fs::remove(log);
-    if (c.earlierLog > 0) support::WriteFileBytes(log, DosLines({std::string(c.earlierLog - 2, 'x')}));
+    if (c.earlierLog > 0) harness::WriteFileBytes(log, DosLines({std::string(c.earlierLog - 2, 'x')}));
     before_ = board_.Snapshot();
     before_.erase(std::string(kReportEntry));
-    support::RunResult result = support::RunProgram(
+    harness::RunResult result = harness::RunProgram(
         prlimit, {"--fsize=" + std::to_string(c.limit), ProgramPath(Program::kBbsdiag)}, board_.Environment(),
         board_.WorkDir(), "");
-    EXPECT_EQ(support::MaskPlace(result.out), c.console);
+    EXPECT_EQ(harness::MaskPlace(result.out), c.console);
     EXPECT_EQ(result.exitCode, 101);
     ExpectStopLine(result, Program::kBbsdiag, c.dosPath, std::string(c.entry), "no room left on the device (error 101)");
     EXPECT_EQ(ReportLines(), c.reportLines);
     // Every other file as it was: the log holds no part of a line.
-    support::Tree after = board_.Snapshot();
+    harness::Tree after = board_.Snapshot();
     after.erase(std::string(kReportEntry));
-    EXPECT_TRUE(support::TreesEqual(before_, after));
+    EXPECT_TRUE(harness::TreesEqual(before_, after));
   }
 }
 
 TEST_F(RealFaultsTest, ReadOnlyHeaderFile) {
   const std::string editedHeader = board_.HeaderFileEntry(1);
   const std::string readOnlyHeader = board_.HeaderFileEntry(3);
-  support::SetReadOnly(board_.HeaderFile(3), true);
-  const boardgen::Bytes header = support::ReadFileBytes(board_.HeaderFile(1));
+  harness::SetReadOnly(board_.HeaderFile(3), true);
+  const boardgen::Bytes header = harness::ReadFileBytes(board_.HeaderFile(1));
 
   struct Case {
     Program program;
@@ -151,33 +151,33 @@ TEST_F(RealFaultsTest, ReadOnlyHeaderFile) {
       {Program::kOwnertag, {}, "",
        Banner(Program::kOwnertag) + "Processing Area : 1 with name : Sam Operator\n" +
            "Processing Area : 3 with name : Sam Operator\n" + RuntimeError(103),
-       support::WithUploader(header, 1, kSysopName)},
+       harness::WithUploader(header, 1, kSysopName)},
       {Program::kTagWipe, {"/U:Ann", "/A:1", "/A:3"}, "",
        Banner(Program::kTagWipe) + "Processing Area : 1\nBlanking names  : Ann.\n" +
            "Processing Area : 3\nBlanking names  : Ann.\n" + RuntimeError(103),
-       support::WithBlankUploader(header, 2)},
+       harness::WithBlankUploader(header, 2)},
       {Program::kTagWipe, {"/ALL"}, "y",
        Banner(Program::kTagWipe) + "  DO YOU REALLY WISH TO BLANK THE UPLOADED BY FIELDS\n" +
            "           IN *ALL* FILE AREAS (y/N) :\n\n\n\n" + "Processing Area : 1\nBlanking names  : ALL.\n" +
            "Processing Area : 3\nBlanking names  : ALL.\n" + RuntimeError(103),
-       support::WithBlankUploader(support::WithBlankUploader(header, 0), 2)},
+       harness::WithBlankUploader(harness::WithBlankUploader(header, 0), 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ProgramName(c.program));
-    support::WriteFileBytes(board_.HeaderFile(1), header);
-    const support::RunResult result = Run(c.program, c.args, c.input);
+    harness::WriteFileBytes(board_.HeaderFile(1), header);
+    const harness::RunResult result = Run(c.program, c.args, c.input);
     EXPECT_EQ(result.out, c.console);
     EXPECT_EQ(result.exitCode, 103);
     ExpectStopLine(result, c.program, "D:\\RA\\FDB\\hdr\\fdb3.hdr", readOnlyHeader,
                    "Permission denied (error 5); stopped with error 103");
-    support::Tree expected = before_;
+    harness::Tree expected = before_;
     expected.at(editedHeader).bytes = c.area1;
-    EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(expected, board_.Snapshot()));
   }
 
   // bbsdiag opens the header files stop-on-failure: access denied.
-  support::WriteFileBytes(board_.HeaderFile(1), header);
-  const support::RunResult result = Run(Program::kBbsdiag, {});
+  harness::WriteFileBytes(board_.HeaderFile(1), header);
+  const harness::RunResult result = Run(Program::kBbsdiag, {});
   EXPECT_EQ(result.out, kDiagConsole + RuntimeError(5));
   EXPECT_EQ(result.exitCode, 5);
   ExpectStopLine(result, Program::kBbsdiag, "D:\\RA\\FDB\\HDR\\FDB3.HDR", readOnlyHeader,
@@ -194,13 +194,13 @@ TEST_F(RealFaultsTest, AFifoInPlaceOfAHeaderFileIsRefusedWithAReasonOfItsOwn) {
   fs::remove(fifo);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const std::string reason = "a FIFO, a socket or a terminal, which the tools never wait on (error 5)";
-  const support::RunResult ownertag = Run(Program::kOwnertag, {"/A:3"});
+  const harness::RunResult ownertag = Run(Program::kOwnertag, {"/A:3"});
   EXPECT_EQ(ownertag.out, Banner(Program::kOwnertag) + "Processing Area : 3 with name : Sam Operator\n" +
                               RuntimeError(103));
   EXPECT_EQ(ownertag.exitCode, 103);
   ExpectStopLine(ownertag, Program::kOwnertag, "D:\\RA\\FDB\\hdr\\fdb3.hdr", board_.HeaderFileEntry(3),
                  reason + "; stopped with error 103");
-  const support::RunResult bbsdiag = Run(Program::kBbsdiag, {});
+  const harness::RunResult bbsdiag = Run(Program::kBbsdiag, {});
   EXPECT_EQ(bbsdiag.out, kDiagConsole + RuntimeError(5));
   EXPECT_EQ(bbsdiag.exitCode, 5);
   ExpectStopLine(bbsdiag, Program::kBbsdiag, "D:\\RA\\FDB\\HDR\\FDB3.HDR", board_.HeaderFileEntry(3), reason);
@@ -239,7 +239,7 @@ TEST_F(RealFaultsTest, AConsoleThatNoOneReadsNamesTheOperation) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 31);
-  EXPECT_EQ(support::ReadFileText(errPath), "tag_wipe: console output: Broken pipe (error 31)\n");
+  EXPECT_EQ(harness::ReadFileText(errPath), "tag_wipe: console output: Broken pipe (error 31)\n");
 }
 
 }  // namespace

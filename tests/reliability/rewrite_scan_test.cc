@@ -21,12 +21,12 @@
 #include "editors/filling/ownertag.h"
 #include "host/posix/posix_host.h"
 #include "reliability/board.h"
-#include "support/board.h"
-#include "testing/fault_host.h"
-#include "testing/forwarding_system_calls.h"
-#include "support/file_tree.h"
-#include "support/records.h"
-#include "support/special_files.h"
+#include "harness/board.h"
+#include "doubles/fault_host.h"
+#include "doubles/forwarding_system_calls.h"
+#include "harness/file_tree.h"
+#include "harness/records.h"
+#include "harness/special_files.h"
 
 namespace reliability {
 namespace {
@@ -38,7 +38,7 @@ const std::string kSysop(kSysopName);
 
 /// Area 1 with the given uploaders, a vacant slot, area 3 with two blank
 /// uploaders.
-void WriteBoard(const support::Board& board, const std::vector<std::string>& uploaders) {
+void WriteBoard(const harness::Board& board, const std::vector<std::string>& uploaders) {
   boardgen::Area first{.name = "First", .path = "D:\\FILES\\", .entries = {}};
   for (std::size_t i = 0; i < uploaders.size(); ++i) {
     first.entries.push_back({"FILE" + std::to_string(i) + ".ZIP", static_cast<std::int32_t>(i), uploaders[i]});
@@ -64,7 +64,7 @@ using Prepare = std::function<void(FaultHost& host, const std::string& header)>;
 
 /// Runs a program in-process on board; setUp is handed the test host and
 /// the host path of area 1's header file.
-Outcome RunInProcess(Program program, const support::BoardDir& board, const std::vector<std::string>& parameters,
+Outcome RunInProcess(Program program, const harness::BoardDir& board, const std::vector<std::string>& parameters,
             const Prepare& prepare, host::SystemCalls& calls = host::RealSystemCalls()) {
   host::PosixFileSystem real(board.Drives(), "program", calls);
   FaultHost host(real);
@@ -84,7 +84,7 @@ Outcome RunInProcess(Program program, const support::BoardDir& board, const std:
 
 /// Overwrites bytes of a host file in place, as another node would.
 void Poke(const std::string& path, std::size_t at, const Bytes& bytes) {
-  Bytes file = support::ReadFileBytes(path);
+  Bytes file = harness::ReadFileBytes(path);
   std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<long>(at));
   boardgen::WriteFile(path, file);
 }
@@ -100,16 +100,16 @@ class RewriteScanTest : public ::testing::Test {
     return RunInProcess(program, board_, parameters, prepare);
   }
 
-  Bytes Header(std::size_t area) const { return support::ReadFileBytes(board_.HeaderFile(area)); }
+  Bytes Header(std::size_t area) const { return harness::ReadFileBytes(board_.HeaderFile(area)); }
 
-  support::Board board_;
+  harness::Board board_;
 };
 
 /// Every record of a header file with its Uploader filled, as ownertag
 /// fills empty ones.
 Bytes AllFilled(Bytes header, const std::string& name) {
   for (std::size_t record = 0; (record + 1) * kRecord <= header.size(); ++record) {
-    header = support::WithUploader(header, record, name);
+    header = harness::WithUploader(header, record, name);
   }
   return header;
 }
@@ -129,7 +129,7 @@ TEST_F(RewriteScanTest, RecordsAppendedWhileTheScanRunsAreReached) {
       // After the block that ends the file came back short, just before
       // the file's length is taken.
       if (done || !shortBlock || op.operation != FileOperation::kAtEnd) return;
-      Bytes file = support::ReadFileBytes(header);
+      Bytes file = harness::ReadFileBytes(header);
       file.insert(file.end(), appended.begin(), appended.end());
       boardgen::WriteFile(header, file);
       done = true;
@@ -166,7 +166,7 @@ TEST_F(RewriteScanTest, ReadsAheadThatTheSystemSplitsReachEveryRecord) {
   ASSERT_EQ(outcome.exitCode, 0);
   Bytes expected = original;
   for (std::size_t i = 0; i < uploaders.size(); ++i) {
-    if (uploaders[i].empty()) expected = support::WithUploader(expected, i, kSysop);
+    if (uploaders[i].empty()) expected = harness::WithUploader(expected, i, kSysop);
   }
   EXPECT_EQ(Header(1), expected);
   EXPECT_EQ(outcome.console, RunInProcess(Program::kOwnertag, board_, {"/A:1"}, nullptr).console);
@@ -184,9 +184,9 @@ TEST_F(RewriteScanTest, TheRuleDecidesOnTheRecordAsItStandsJustBeforeTheWrite) {
     });
   });
   ASSERT_EQ(outcome.exitCode, 0);
-  Bytes expected = support::WithUploader(original, 0, kSysop);
-  expected = support::WithUploader(expected, 1, "Kim");
-  expected = support::WithUploader(expected, 2, kSysop);
+  Bytes expected = harness::WithUploader(original, 0, kSysop);
+  expected = harness::WithUploader(expected, 1, "Kim");
+  expected = harness::WithUploader(expected, 2, kSysop);
   EXPECT_EQ(Header(1), expected);
 }
 
@@ -209,7 +209,7 @@ TEST_F(RewriteScanTest, OnlyTheChangedBytesOfTheUploaderGoBack) {
   for (std::size_t record = 0; record < 3; ++record) {
     std::copy(otherNode.begin(), otherNode.end(), expected.begin() + static_cast<long>(record * kRecord + 13));
     expected[record * kRecord + 150] = 0x5A;
-    expected = support::WithUploader(expected, record, kSysop);
+    expected = harness::WithUploader(expected, record, kSysop);
   }
   EXPECT_EQ(Header(1), expected);
   for (const OperationRecord& op : outcome.operations) {
@@ -254,16 +254,16 @@ TEST_F(RewriteScanTest, OnlyRecordsThatTheRuleChangedAreWritten) {
   };
   for (const UnchangedCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << ProgramName(c.program) << " " << c.parameters[0]);
-    const support::Board board;
+    const harness::Board board;
     WriteBoard(board, {"", "Ann", "", "Kim"});
-    const support::Tree before = board.Snapshot();
+    const harness::Tree before = board.Snapshot();
     const Outcome outcome = RunInProcess(c.program, board, c.parameters, nullptr);
     EXPECT_EQ(outcome.exitCode, 0);
     std::size_t writes = 0;
     for (const OperationRecord& op : outcome.operations) writes += op.operation == FileOperation::kWrite;
     EXPECT_EQ(writes, c.writes);
     if (c.writes == 0) {
-      EXPECT_TRUE(support::TreesEqual(before, board.Snapshot()));
+      EXPECT_TRUE(harness::TreesEqual(before, board.Snapshot()));
     }
   }
 }
@@ -279,8 +279,8 @@ TEST_F(RewriteScanTest, ACtrlCIsNoticedBeforeTheNextRecordOfAScan) {
   });
   EXPECT_EQ(outcome.exitCode, 255);
   EXPECT_TRUE(outcome.console.ends_with("Processing Area : 1 with name : Sam Operator^C\n")) << outcome.console;
-  Bytes expected = support::WithUploader(original, 0, kSysop);
-  expected = support::WithUploader(expected, 1, kSysop);
+  Bytes expected = harness::WithUploader(original, 0, kSysop);
+  expected = harness::WithUploader(expected, 1, kSysop);
   EXPECT_EQ(Header(1), expected);
 }
 
@@ -298,14 +298,14 @@ TEST_F(RewriteScanTest, TheWalkReadsFilesRaAheadAndMeetsItsEndAsRecordByRecord) 
                      .logStyle = 0, .fileBasePath = std::string(kFileBasePath)},
                     areas);
   const std::string filesRa = board_.SystemDir() + "/FILES.RA";
-  Bytes files = support::ReadFileBytes(filesRa);
+  Bytes files = harness::ReadFileBytes(filesRa);
   files.resize(files.size() + 100, 0x41);
   boardgen::WriteFile(filesRa, files);
 
   const Outcome outcome = Observe(Program::kOwnertag, {});
   EXPECT_EQ(outcome.exitCode, 100);
   EXPECT_TRUE(outcome.console.find("Processing Area : 800 with name : Sam Operator\n") != std::string::npos);
-  EXPECT_TRUE(support::MaskPlace(outcome.console).ends_with(RuntimeError(100)))
+  EXPECT_TRUE(harness::MaskPlace(outcome.console).ends_with(RuntimeError(100)))
       << outcome.console.substr(outcome.console.size() - 200);
   for (std::size_t n : {1, 391, 800}) {
     EXPECT_EQ(Header(n), AllFilled(boardgen::HeaderFile({{"A.ZIP", 1, ""}}), kSysop)) << "area " << n;
@@ -376,9 +376,9 @@ TEST_F(RewriteScanTest, TheLastWholeRecordOfABlockIsDecidedOnTheRecordAsItStands
   };
   for (const LastWholeRecordCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.records << " records, record " << c.named);
-    const support::Board board;
+    const harness::Board board;
     WriteBoard(board, Empty(c.records));
-    const Bytes original = support::ReadFileBytes(board.HeaderFile(1));
+    const Bytes original = harness::ReadFileBytes(board.HeaderFile(1));
     bool named = false;
     const Prepare nameIt = [&](FaultHost& host, const std::string& header) {
       host.AfterOperation([&, header](const OperationRecord& op) {
@@ -393,9 +393,9 @@ TEST_F(RewriteScanTest, TheLastWholeRecordOfABlockIsDecidedOnTheRecordAsItStands
     ASSERT_TRUE(named);
     Bytes expected = original;
     for (std::size_t record = 0; record < c.records; ++record) {
-      expected = support::WithUploader(expected, record, record == c.named ? "Kim" : kSysop);
+      expected = harness::WithUploader(expected, record, record == c.named ? "Kim" : kSysop);
     }
-    EXPECT_EQ(support::ReadFileBytes(board.HeaderFile(1)), expected);
+    EXPECT_EQ(harness::ReadFileBytes(board.HeaderFile(1)), expected);
   }
 }
 
@@ -419,9 +419,9 @@ TEST_F(RewriteScanTest, AfterAFailedReadNoLaterRecordOfTheFileIsWritten) {
   };
   for (const FailedReadsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const support::Board board;
+    const harness::Board board;
     WriteBoard(board, Empty(c.records));
-    const Bytes original = support::ReadFileBytes(board.HeaderFile(1));
+    const Bytes original = harness::ReadFileBytes(board.HeaderFile(1));
     std::vector<std::size_t> failed;
     const Outcome outcome = RunInProcess(Program::kOwnertag, board, {"/A:1"}, [&](FaultHost& host, const std::string&) {
       host.BeforeOperation([&](const OperationRecord& op) {
@@ -438,9 +438,9 @@ TEST_F(RewriteScanTest, AfterAFailedReadNoLaterRecordOfTheFileIsWritten) {
     EXPECT_EQ(failed, c.failing);
     Bytes expected = original;
     for (std::size_t record = 0; record < c.filled; ++record) {
-      expected = support::WithUploader(expected, record, kSysop);
+      expected = harness::WithUploader(expected, record, kSysop);
     }
-    EXPECT_EQ(support::ReadFileBytes(board.HeaderFile(1)), expected);
+    EXPECT_EQ(harness::ReadFileBytes(board.HeaderFile(1)), expected);
   }
 }
 
@@ -466,7 +466,7 @@ TEST_F(RewriteScanTest, AFileCutAtAPageBoundaryUnderAStoreEndsThereWithoutAnErro
   EXPECT_TRUE(outcome.console.ends_with("Processing Area : 1 with name : Sam Operator\n")) << outcome.console;
   // The record cut in two is as it was; the file keeps its new length.
   Bytes expected = original;
-  for (std::size_t record = 0; record < 21; ++record) expected = support::WithUploader(expected, record, kSysop);
+  for (std::size_t record = 0; record < 21; ++record) expected = harness::WithUploader(expected, record, kSysop);
   expected.resize(kPage);
   EXPECT_EQ(Header(1), expected);
 }
@@ -484,7 +484,7 @@ TEST_F(RewriteScanTest, TheWholeNewNameIsStoredWhateverTheRecordReadHeld) {
   // node writes the record whole, with a name whose last letter differs.
   WriteBoard(board_, Empty(1));
   Poke(board_.HeaderFile(1), kUploaderAt + 10, {'r'});
-  const Bytes otherNode = support::WithUploader(Header(1), 0, "Rex Sandox");
+  const Bytes otherNode = harness::WithUploader(Header(1), 0, "Rex Sandox");
   const Outcome outcome =
       Observe(Program::kOwnertag, {"/U:Lou_Draper", "/A:1"}, [&](FaultHost& host, const std::string& header) {
         host.AfterOperation([&otherNode, header](const OperationRecord& op) {
@@ -493,7 +493,7 @@ TEST_F(RewriteScanTest, TheWholeNewNameIsStoredWhateverTheRecordReadHeld) {
       });
   ASSERT_EQ(outcome.exitCode, 0);
   // Not "Lou Drapex": the other node's record with the tool's whole name.
-  EXPECT_EQ(Header(1), support::WithUploader(otherNode, 0, "Lou Draper"));
+  EXPECT_EQ(Header(1), harness::WithUploader(otherNode, 0, "Lou Draper"));
   for (const OperationRecord& op : outcome.operations) {
     if (op.operation == FileOperation::kWrite) {
       EXPECT_EQ(op.data, "\x0A" "Lou Draper");
@@ -575,9 +575,9 @@ TEST_F(RewriteScanTest, ARecordCutShortOrRemovedBeforeItsStoreGetsNothing) {
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const support::Board board;
+    const harness::Board board;
     WriteBoard(board, Empty(3));
-    const Bytes original = support::ReadFileBytes(board.HeaderFile(1));
+    const Bytes original = harness::ReadFileBytes(board.HeaderFile(1));
     MappingCalls calls;
     calls.refuse = c.refuseMapping;
     const Outcome outcome = RunInProcess(
@@ -593,8 +593,8 @@ TEST_F(RewriteScanTest, ARecordCutShortOrRemovedBeforeItsStoreGetsNothing) {
         },
         calls);
     EXPECT_EQ(outcome.exitCode, 0);
-    const Bytes filled = support::WithUploader(original, 0, "Lou Draper");
-    EXPECT_EQ(support::ReadFileBytes(board.HeaderFile(1)),
+    const Bytes filled = harness::WithUploader(original, 0, "Lou Draper");
+    EXPECT_EQ(harness::ReadFileBytes(board.HeaderFile(1)),
               Bytes(filled.begin(), filled.begin() + static_cast<long>(kRecord + c.cutAt)));
   }
 }
@@ -611,7 +611,7 @@ TEST(RewriteScanOnTmpfs, AStorePastTheEndInsideTheLastPageIsZeroedAgain) {
   const char* tmpdir = std::getenv("TMPDIR");
   const std::optional<std::string> saved = tmpdir != nullptr ? std::optional<std::string>(tmpdir) : std::nullopt;
   setenv("TMPDIR", "/dev/shm", 1);
-  const support::Board board;
+  const harness::Board board;
   if (saved) {
     setenv("TMPDIR", saved->c_str(), 1);
   } else {
@@ -619,7 +619,7 @@ TEST(RewriteScanOnTmpfs, AStorePastTheEndInsideTheLastPageIsZeroedAgain) {
   }
   ASSERT_TRUE(board.HeaderFile(1).starts_with("/dev/shm/"));
   WriteBoard(board, Empty(3));
-  const Bytes original = support::ReadFileBytes(board.HeaderFile(1));
+  const Bytes original = harness::ReadFileBytes(board.HeaderFile(1));
   // Cut after record 1's length byte and "Lou Drap": "er" lands past the
   // end, inside the page that holds it.
   const std::size_t cut = kRecord + kUploaderAt + 9;
@@ -633,9 +633,9 @@ TEST(RewriteScanOnTmpfs, AStorePastTheEndInsideTheLastPageIsZeroedAgain) {
                                        });
   EXPECT_EQ(outcome.exitCode, 0);
   ASSERT_EQ(truncate(board.HeaderFile(1).c_str(), static_cast<off_t>(original.size())), 0);
-  Bytes expected = support::WithUploader(original, 0, "Lou Draper");
+  Bytes expected = harness::WithUploader(original, 0, "Lou Draper");
   std::fill(expected.begin() + static_cast<long>(cut), expected.end(), 0);
-  EXPECT_EQ(support::ReadFileBytes(board.HeaderFile(1)), expected);
+  EXPECT_EQ(harness::ReadFileBytes(board.HeaderFile(1)), expected);
 }
 
 struct RetryCase {
@@ -656,9 +656,9 @@ TEST_F(RewriteScanTest, AStoreThatFaultsInItsMappingIsTriedOnceMoreWithAPlainWri
   };
   for (const RetryCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const support::Board board;
+    const harness::Board board;
     WriteBoard(board, Empty(2));
-    const Bytes original = support::ReadFileBytes(board.HeaderFile(1));
+    const Bytes original = harness::ReadFileBytes(board.HeaderFile(1));
     const std::string emptyPath = board.WorkDir() + "/empty.dat";
     boardgen::WriteFile(emptyPath, Bytes{});
     const int empty = open(emptyPath.c_str(), O_RDWR | O_CLOEXEC);
@@ -670,10 +670,10 @@ TEST_F(RewriteScanTest, AStoreThatFaultsInItsMappingIsTriedOnceMoreWithAPlainWri
     close(empty);
     EXPECT_EQ(outcome.exitCode, c.exitCode);
     if (c.exitCode != 0) {
-      EXPECT_TRUE(support::MaskPlace(outcome.console).ends_with(RuntimeError(c.exitCode))) << outcome.console;
+      EXPECT_TRUE(harness::MaskPlace(outcome.console).ends_with(RuntimeError(c.exitCode))) << outcome.console;
     }
-    EXPECT_EQ(support::ReadFileBytes(board.HeaderFile(1)), c.filled ? AllFilled(original, kSysop) : original);
-    EXPECT_EQ(support::ReadFileBytes(emptyPath), Bytes{});
+    EXPECT_EQ(harness::ReadFileBytes(board.HeaderFile(1)), c.filled ? AllFilled(original, kSysop) : original);
+    EXPECT_EQ(harness::ReadFileBytes(emptyPath), Bytes{});
   }
 }
 
@@ -690,27 +690,27 @@ TEST_F(RewriteScanTest, AChangeWithTheModificationTimePutBackIsSeenByTheNextArea
   const struct {
     std::string change;
     std::function<void()> act;
-    std::function<void(support::Tree&)> expect;
+    std::function<void(harness::Tree&)> expect;
   } cases[] = {
       // The editors spell the directory hdr: the exact spelling wins.
       {"a directory hdr made beside HDR",
        [&] {
-         support::LetChangeTimeMove(fileBase);
+         harness::LetChangeTimeMove(fileBase);
          boardgen::WriteFile(fileBase + "/hdr/fdb3.hdr", Header(3));
          PutModifiedBack(fileBase);
        },
-       [&](support::Tree& tree) {
-         tree["d/RA/FDB/hdr"] = support::TreeEntry::Directory();
-         tree["d/RA/FDB/hdr/fdb3.hdr"] = support::TreeEntry::File(AllFilled(Header(3), kSysop));
+       [&](harness::Tree& tree) {
+         tree["d/RA/FDB/hdr"] = harness::TreeEntry::Directory();
+         tree["d/RA/FDB/hdr/fdb3.hdr"] = harness::TreeEntry::File(AllFilled(Header(3), kSysop));
        }},
       // No header file: the area is passed over.
       {"area 3's header file removed",
        [&] {
-         support::LetChangeTimeMove(headers);
+         harness::LetChangeTimeMove(headers);
          std::filesystem::remove(board_.HeaderFile(3));
          PutModifiedBack(headers);
        },
-       [&](support::Tree& tree) { tree.erase(board_.HeaderFileEntry(3)); }},
+       [&](harness::Tree& tree) { tree.erase(board_.HeaderFileEntry(3)); }},
   };
   WriteBoard(board_, Empty(2));
   const Outcome untouched = Observe(Program::kOwnertag, {});
@@ -723,8 +723,8 @@ TEST_F(RewriteScanTest, AChangeWithTheModificationTimePutBackIsSeenByTheNextArea
     for (const std::string& directory : {board_.HostPath("d"), board_.SystemDir(), fileBase, headers}) {
       PutModifiedBack(directory);
     }
-    support::Tree expected = board_.Snapshot();
-    expected[board_.HeaderFileEntry(1)] = support::TreeEntry::File(AllFilled(Header(1), kSysop));
+    harness::Tree expected = board_.Snapshot();
+    expected[board_.HeaderFileEntry(1)] = harness::TreeEntry::File(AllFilled(Header(1), kSysop));
     const Outcome outcome = Observe(Program::kOwnertag, {}, [&](FaultHost& host, const std::string&) {
       // Once area 1 is done, before area 3 is looked up.
       host.AfterOperation([&](const OperationRecord& op) {
@@ -734,7 +734,7 @@ TEST_F(RewriteScanTest, AChangeWithTheModificationTimePutBackIsSeenByTheNextArea
     c.expect(expected);
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.console, untouched.console);
-    EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(expected, board_.Snapshot()));
   }
 }
 

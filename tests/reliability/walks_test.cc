@@ -23,13 +23,13 @@
 #include "editors/filling/ownertag.h"
 #include "host/posix/posix_host.h"
 #include "reliability/board.h"
-#include "support/board.h"
-#include "support/file_tree.h"
-#include "support/records.h"
-#include "testing/captured_console.h"
-#include "testing/fault_host.h"
-#include "testing/fixed_process.h"
-#include "testing/forwarding_file_system.h"
+#include "harness/board.h"
+#include "harness/file_tree.h"
+#include "harness/records.h"
+#include "doubles/captured_console.h"
+#include "doubles/fault_host.h"
+#include "doubles/fixed_process.h"
+#include "doubles/forwarding_file_system.h"
 
 namespace reliability {
 namespace {
@@ -134,7 +134,7 @@ class FilesWithOne : public doubles::ForwardingFileSystem {
 /// A run in-process on the real files below board, through the files
 /// given: the console captured, RA set, keys and parameters the test's.
 struct InProcess {
-  explicit InProcess(const support::BoardDir& board) : real(board.Drives(), "program") {
+  explicit InProcess(const harness::BoardDir& board) : real(board.Drives(), "program") {
     process.environment["RA"] = board.Layout().ra;
   }
   int Run(Program program, host::FileSystem& files) {
@@ -177,17 +177,17 @@ TEST_P(FreshAreaRecords, AnAreaIsTakenAsItsRecordStandsWhenTheWalkComesToIt) {
   vacant.name = "";
   const boardgen::Area first{.name = "First", .path = "D:\\FILES\\", .entries = {{"A.ZIP", 1, ""}}};
   const boardgen::Area third{.name = "Third", .path = "D:\\FILES\\", .entries = {{"C.ZIP", 3, ""}}};
-  support::Board board;
+  harness::Board board;
   board.WriteBoard(BoardConfig(), {first, c.secondInUse ? second : vacant, third});
   const std::string filesRa = board.SystemDir() + "/FILES.RA";
   const Bytes changed = boardgen::FileAreasFile({first, c.secondInUse ? vacant : second, third});
-  support::Tree expected = board.Snapshot();
-  expected[board.Layout().OnDrive("RA/FILES.RA")] = support::TreeEntry::File(changed);
+  harness::Tree expected = board.Snapshot();
+  expected[board.Layout().OnDrive("RA/FILES.RA")] = harness::TreeEntry::File(changed);
   std::string console = Banner(Program::kOwnertag);
   for (std::size_t area = 1; area <= 3; ++area) {
     if (area == 2 && c.secondInUse) continue;
     const std::string entry = board.HeaderFileEntry(area);
-    expected[entry] = support::TreeEntry::File(support::WithUploader(expected[entry].bytes, 0, kSysop));
+    expected[entry] = harness::TreeEntry::File(harness::WithUploader(expected[entry].bytes, 0, kSysop));
     console += "Processing Area : " + std::to_string(area) + " with name : " + kSysop + "\n";
   }
 
@@ -201,7 +201,7 @@ TEST_P(FreshAreaRecords, AnAreaIsTakenAsItsRecordStandsWhenTheWalkComesToIt) {
   });
   EXPECT_EQ(editors::filling::RunOwnertag(host), 0);
   EXPECT_EQ(host.output(), console);
-  EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(expected, board.Snapshot()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Walk, FreshAreaRecords,
@@ -222,7 +222,7 @@ boardgen::Area Used(std::string name, bool headerFile = true) {
 
 /// The small board's status files, with a header file for areas 1 and
 /// 65535 and one for area 0, which no walk may touch.
-void WriteLongBoard(const support::Board& board) {
+void WriteLongBoard(const harness::Board& board) {
   WriteSmallBoard(board);
   std::filesystem::remove(board.HeaderFile(3));
   std::vector<boardgen::Area> areas(kAreaRecords, {.name = "", .path = "", .entries = {}, .writeHeaderFile = false});
@@ -284,9 +284,9 @@ std::string LongReport() {
 
 TEST_P(WalkEnd, TheWalkEndsAfterArea65535) {
   const LongCase& c = GetParam();
-  support::Board board;
+  harness::Board board;
   WriteLongBoard(board);
-  support::Tree expected = board.Snapshot();
+  harness::Tree expected = board.Snapshot();
   std::string console;
   switch (c.program) {
     case Program::kOwnertag: console = Banner(c.program); break;
@@ -296,16 +296,16 @@ TEST_P(WalkEnd, TheWalkEndsAfterArea65535) {
       break;
     case Program::kBbsdiag:
       console = "Processing the files data base\nResults will be placed in BBSDIAG.TXT\n";
-      expected[std::string(kReportEntry)] = support::TreeEntry::File(LongReport());
+      expected[std::string(kReportEntry)] = harness::TreeEntry::File(LongReport());
       break;
   }
   for (std::size_t area : {1, 65535}) {
     Bytes& header = expected[board.HeaderFileEntry(area)].bytes;
     if (c.program == Program::kOwnertag) {
-      header = support::WithUploader(header, 0, kSysop);
+      header = harness::WithUploader(header, 0, kSysop);
       console += "Processing Area : " + std::to_string(area) + " with name : " + kSysop + "\n";
     } else if (c.program == Program::kTagWipe) {
-      header = support::WithBlankUploader(header, 1);
+      header = harness::WithBlankUploader(header, 1);
       console += "Processing Area : " + std::to_string(area) + "\nBlanking names  : ALL.\n";
     }
   }
@@ -313,11 +313,11 @@ TEST_P(WalkEnd, TheWalkEndsAfterArea65535) {
   InProcess run(board);
   run.process.parameters = c.parameters;
   run.console.keys = "y";
-  const Bytes real = support::ReadFileBytes(board.SystemDir() + "/FILES.RA");
+  const Bytes real = harness::ReadFileBytes(board.SystemDir() + "/FILES.RA");
   FilesWithOne growing(run.real, "files.ra", [&real] { return GrowingFilesRa(real); });
   EXPECT_EQ(run.Run(c.program, c.growing ? static_cast<host::FileSystem&>(growing) : run.real), 0);
   EXPECT_TRUE(run.console.output == console) << run.console.output.substr(0, 2000);
-  EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(expected, board.Snapshot()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -344,7 +344,7 @@ TEST(HeaderWalk, AHeaderFileOfMoreThan2To32RecordsIsWalkedToItsEnd) {
   constexpr std::uint64_t kRecords = (std::uint64_t{1} << 32) + 2;
   constexpr std::uint64_t kLast = (kRecords - 1) * kHeaderRecord;
   const Bytes last = boardgen::FileHeaderRecord({"LAST.ZIP", 1, "Ann"});
-  support::Board board;
+  harness::Board board;
   board.WriteBoard(BoardConfig(), {{.name = "First", .path = "D:\\FILES\\", .entries = {}}});
   std::vector<std::pair<std::uint64_t, std::string>> stores;
   std::uint64_t furthest = 0;

@@ -25,9 +25,6 @@ constexpr std::string_view kMustSelect = "Must select the area(s) to be blanked"
 struct BlankList {
   std::array<Text<>, kMostNames> BlankNames;
   std::size_t BlankNameCount = 0;
-  /// True at the length of a name set so far; a record whose uploader has
-  /// none of these lengths matches no name and is passed by one test.
-  std::array<bool, 256> NameLengths{};
 };
 
 void WriteOptionList(EditorRun& run) {
@@ -68,7 +65,6 @@ std::string BlankingNamesText(const BlankList& list) {
 /// True when the rule changed a byte of the record.
 bool BlankRule(const BlankList& list, radata::FileHeaderRecord& record) {
   if (list.BlankNameCount == 0) return record.BlankUploader();
-  if (!list.NameLengths[record.UploaderLength()]) return false;
   bool changed = false;
   for (std::size_t i = 0; i < list.BlankNameCount; ++i) {
     if (record.UploaderIs(list.BlankNames[i].str()) && record.BlankUploader()) changed = true;
@@ -122,7 +118,6 @@ void Blank(EditorRun& run) {
       Text<>& name = list.BlankNames[list.BlankNameCount - 1];
       name = parameter.DropFirst(3);
       name.ReplaceAll('_', ' ');
-      if (name.str().size() < list.NameLengths.size()) list.NameLengths[name.str().size()] = true;
     }
     if (upper.Contains("/UB")) list.BlankNameCount = 0;
     if (upper.Contains("/A:")) {

@@ -18,7 +18,7 @@ namespace host {
 /// Every system call of the host's files, paths, names, console and
 /// process, each as the call it is named after does it: the same results,
 /// errno set on a failure. A test double replaces one of them and hands
-/// the rest on (see testing/forwarding_system_calls.h). Left out are the
+/// the rest on (see doubles/forwarding_system_calls.h). Left out are the
 /// signal handlers' own calls (they run inside a handler, where only
 /// async-signal-safe calls and no virtual table belong) and the signal
 /// dispositions and masks, which no test needs to fail.

@@ -107,6 +107,13 @@ std::optional<std::wstring> WindowsPath(const DosPath& given, const WindowsDrive
   std::vector<std::string> components =
       !fromRoot && drive == drives.currentDrive ? drives.currentComponents : std::vector<std::string>{};
   AppendComponents(rest, components);
+  // Windows drops the dots and blanks that end a name, so "FILES.RA..."
+  // would name FILES.RA: such a name is no file here, as on Linux, where it
+  // names a file of its own that a board does not hold.
+  const auto endsInDotOrBlank = [](const std::string& name) {
+    return name != "." && name != ".." && (name.back() == '.' || name.back() == ' ');
+  };
+  if (std::any_of(components.begin(), components.end(), endsInDotOrBlank)) return std::nullopt;
   components = SimplifiedComponents(components);
 
   const std::wstring& mapped = drives.mapped[*drive - 'A'];

@@ -1,7 +1,7 @@
 #include "tag_wipe_board.h"
 
 #include "boardgen/boardgen.h"
-#include "support/records.h"
+#include "harness/records.h"
 
 namespace tag_wipe_test {
 
@@ -29,7 +29,7 @@ std::vector<boardgen::HeaderEntry> Entries(int area) {
 
 }  // namespace
 
-Board::Board() : support::Board({.drive = 'C', .driveDir = "C", .ra = "C:\\RA"}) {
+Board::Board() : harness::Board({.drive = 'C', .driveDir = "C", .ra = "C:\\RA"}) {
   const boardgen::Config config{.systemName = "Harbour Light BBS",
                                 .sysopName = "Sam Operator",
                                 .logFileName = "C:\\RA\\RA.LOG",
@@ -53,11 +53,11 @@ Board::Board() : support::Board({.drive = 'C', .driveDir = "C", .ra = "C:\\RA"})
   before_ = Snapshot();
 }
 
-support::Tree Board::Blanked(const RecordsByArea& records) const {
-  support::Tree tree = before_;
+harness::Tree Board::Blanked(const RecordsByArea& records) const {
+  harness::Tree tree = before_;
   for (const auto& [area, indexes] : records) {
-    support::TreeEntry& file = tree.at(HeaderFileEntry(area));
-    for (std::size_t index : indexes) file.bytes = support::WithBlankUploader(file.bytes, index);
+    harness::TreeEntry& file = tree.at(HeaderFileEntry(area));
+    for (std::size_t index : indexes) file.bytes = harness::WithBlankUploader(file.bytes, index);
   }
   return tree;
 }

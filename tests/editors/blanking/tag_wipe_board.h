@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "support/board.h"
-#include "support/file_tree.h"
+#include "harness/board.h"
+#include "harness/file_tree.h"
 
 namespace tag_wipe_test {
 
@@ -27,19 +27,19 @@ inline constexpr const char* kLongUploader = "Maximiliane Featherstonehaugh-Smyt
 /// Header records by area number.
 using RecordsByArea = std::map<int, std::vector<std::size_t>>;
 
-class Board : public support::Board {
+class Board : public harness::Board {
  public:
   Board();
 
   /// Every file as it was before the run.
-  const support::Tree& Before() const { return before_; }
+  const harness::Tree& Before() const { return before_; }
   /// The tree before the run with the Uploader of these records blanked.
-  support::Tree Blanked(const RecordsByArea& records) const;
+  harness::Tree Blanked(const RecordsByArea& records) const;
   /// Every record of each header file, by area.
   static RecordsByArea EveryRecord();
 
  private:
-  support::Tree before_;
+  harness::Tree before_;
 };
 
 }  // namespace tag_wipe_test

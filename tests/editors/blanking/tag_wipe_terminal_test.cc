@@ -17,21 +17,21 @@
 #include <utility>
 #include <vector>
 
-#include "support/banner.h"
-#include "support/file_tree.h"
-#include "support/pty.h"
-#include "support/tmux.h"
+#include "harness/banner.h"
+#include "harness/file_tree.h"
+#include "harness/pty.h"
+#include "harness/tmux.h"
 #include "tag_wipe_board.h"
 
 namespace {
 
 using tag_wipe_test::Board;
 
-const std::string kBannerScreen = support::BannerLines(support::Editor::kTagWipe, support::BannerBytes::kUtf8);
+const std::string kBannerScreen = harness::BannerLines(harness::Editor::kTagWipe, harness::BannerBytes::kUtf8);
 
 /// Waits for the question, then gives the program the moment a person
 /// would take to answer, so that the key finds the terminal set up for it.
-::testing::AssertionResult WaitForTheQuestion(support::Tmux& tmux) {
+::testing::AssertionResult WaitForTheQuestion(harness::Tmux& tmux) {
   ::testing::AssertionResult shown = tmux.WaitFor("(y/N) :");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   return shown;
@@ -43,16 +43,16 @@ std::string EmptyRows(int rows) { return std::string(static_cast<std::size_t>(ro
 class TagWipeTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!harness::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   }
 
-  support::Environment Environment() const { return board_.Environment("C.UTF-8"); }
+  harness::Environment Environment() const { return board_.Environment("C.UTF-8"); }
 
   Board board_;
 };
 
 TEST_F(TagWipeTerminalTest, OneKeyWithoutEnterAnswersAndTheWalkTakesTheRowsAboveThePrompt) {
-  support::Tmux tmux({TAG_WIPE_EXE, "/U:Lou_Draper", "/ALL"}, Environment(), board_.WorkDir());
+  harness::Tmux tmux({TAG_WIPE_EXE, "/U:Lou_Draper", "/ALL"}, Environment(), board_.WorkDir());
   ASSERT_TRUE(WaitForTheQuestion(tmux));
   tmux.SendKeys({"y"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
@@ -65,23 +65,23 @@ TEST_F(TagWipeTerminalTest, OneKeyWithoutEnterAnswersAndTheWalkTakesTheRowsAbove
                                 "           IN *ALL* FILE AREAS (y/N) :\n" +
                                 EmptyRows(17));
   EXPECT_EQ(tmux.Cursor(), (std::pair<int, int>{8, 1}));
-  EXPECT_TRUE(support::TreesEqual(board_.Blanked({{1, {0}}, {3, {0}}}), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Blanked({{1, {0}}, {3, {0}}}), board_.Snapshot()));
 }
 
 TEST_F(TagWipeTerminalTest, StatusLinesAreRewrittenInPlace) {
   // Area 10 has no header file; its longer number must not show through.
-  support::Tmux tmux({TAG_WIPE_EXE, "/U:Ann", "/A:10", "/U:Lou_Draper", "/A:3"}, Environment(), board_.WorkDir());
+  harness::Tmux tmux({TAG_WIPE_EXE, "/U:Ann", "/A:10", "/U:Lou_Draper", "/A:3"}, Environment(), board_.WorkDir());
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_EQ(tmux.Capture(), kBannerScreen + "\n"
                                 "Processing Area : 3\n"
                                 "Blanking names  : Ann, Lou Draper.\n" +
                                 EmptyRows(19));
   EXPECT_EQ(tmux.Cursor(), (std::pair<int, int>{7, 1}));
-  EXPECT_TRUE(support::TreesEqual(board_.Blanked({{3, {0, 3}}}), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Blanked({{3, {0, 3}}}), board_.Snapshot()));
 }
 
 TEST_F(TagWipeTerminalTest, TheQuestionFollowsTheLastStatusText) {
-  support::Tmux tmux({TAG_WIPE_EXE, "/A:5", "/ALL"}, Environment(), board_.WorkDir());
+  harness::Tmux tmux({TAG_WIPE_EXE, "/A:5", "/ALL"}, Environment(), board_.WorkDir());
   ASSERT_TRUE(WaitForTheQuestion(tmux));
   tmux.SendKeys({"n"});
   EXPECT_EQ(tmux.WaitForExit(), 0);
@@ -90,7 +90,7 @@ TEST_F(TagWipeTerminalTest, TheQuestionFollowsTheLastStatusText) {
                                 "Blanking names  : ALL.  DO YOU REALLY WISH TO BLANK THE UPLOADED BY FIELDS\n"
                                 "           IN *ALL* FILE AREAS (y/N) :\n" +
                                 EmptyRows(18));
-  EXPECT_TRUE(support::TreesEqual(board_.Blanked({{5, {0, 1}}}), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Blanked({{5, {0, 1}}}), board_.Snapshot()));
 }
 
 struct RefusalCase {
@@ -110,14 +110,14 @@ class TagWipeRefusal : public TagWipeTerminalTest, public ::testing::WithParamIn
 TEST_P(TagWipeRefusal, EndsTheRunAndLeavesNothingForTheShell) {
   const RefusalCase& c = GetParam();
   if (c.name == "CtrlC") SKIP_UNDER_WINE("Wine's console passes Ctrl-C at the question on with the next key alone");
-  support::Environment env = Environment();
+  harness::Environment env = Environment();
   env["PATH"] = "/usr/bin:/bin";
   // The trap keeps the shell alive should Ctrl-C reach it as a signal too.
   std::vector<std::string> command{"/bin/sh", "-c",
                                    "trap : INT; \"$@\" /ALL; echo \"exit $?\"; read -r line; echo \"read [$line]\"",
                                    "sh"};
-  for (const std::string& word : support::WineCommand({TAG_WIPE_EXE})) command.push_back(word);
-  support::Tmux tmux(command, env, board_.WorkDir());
+  for (const std::string& word : harness::WineCommand({TAG_WIPE_EXE})) command.push_back(word);
+  harness::Tmux tmux(command, env, board_.WorkDir());
   ASSERT_TRUE(WaitForTheQuestion(tmux));
   tmux.SendKeys(c.keys);
   ASSERT_TRUE(tmux.WaitFor("exit " + std::to_string(c.exitCode)));
@@ -133,7 +133,7 @@ TEST_P(TagWipeRefusal, EndsTheRunAndLeavesNothingForTheShell) {
                                 "after\n"
                                 "read [after]\n" +
                                 EmptyRows(c.afterPrompt.empty() ? 15 : 14));
-  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Before(), board_.Snapshot()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TagWipeRefusal,
@@ -147,16 +147,16 @@ INSTANTIATE_TEST_SUITE_P(Keys, TagWipeRefusal,
 // Ctrl-C at the question: "^C" behind the prompt, exit code 255, no area
 // walked. Wine's console hands the Ctrl-C over only when a key follows it.
 TEST_F(TagWipeTerminalTest, CtrlCAtTheQuestionEndsTheRunWith255) {
-  support::Tmux tmux({TAG_WIPE_EXE, "/ALL"}, Environment(), board_.WorkDir());
+  harness::Tmux tmux({TAG_WIPE_EXE, "/ALL"}, Environment(), board_.WorkDir());
   ASSERT_TRUE(WaitForTheQuestion(tmux));
   tmux.SendKeys({"C-c"});
-  if (support::UnderWine()) tmux.SendKeys({"x"});
+  if (harness::UnderWine()) tmux.SendKeys({"x"});
   EXPECT_EQ(tmux.WaitForExit(), 255);
   EXPECT_EQ(tmux.Capture(), kBannerScreen + "\n\n\n"
                                 "  DO YOU REALLY WISH TO BLANK THE UPLOADED BY FIELDS\n"
                                 "           IN *ALL* FILE AREAS (y/N) :^C\n" +
                                 EmptyRows(17));
-  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Before(), board_.Snapshot()));
 }
 
 // --- Signals at the question ------------------------------------------------
@@ -172,19 +172,19 @@ class TagWipeSignalTest : public TagWipeTerminalTest {
 
   /// Runs script with bash in the terminal, where $dir is the directory
   /// of the shell's files and the command "run" starts tag_wipe /ALL.
-  std::unique_ptr<support::Tmux> Start(const std::string& script) {
-    support::Environment env = Environment();
+  std::unique_ptr<harness::Tmux> Start(const std::string& script) {
+    harness::Environment env = Environment();
     env["PATH"] = "/usr/bin:/bin";
     const std::string prelude =
         "ulimit -c 0; dir=$1; stty -a > \"$dir\"/before; "
         "run() { sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh \"$dir\"/pid \"$0\" /ALL; }; ";
-    return std::make_unique<support::Tmux>(
+    return std::make_unique<harness::Tmux>(
         std::vector<std::string>{"/bin/bash", "-c", prelude + script, TAG_WIPE_EXE, files_.path()}, env,
         board_.WorkDir());
   }
 
   std::string Path(const std::string& name) const { return files_ / name; }
-  int ProgramId() const { return std::stoi(support::ReadFileText(Path("pid"))); }
+  int ProgramId() const { return std::stoi(harness::ReadFileText(Path("pid"))); }
 
   /// Waits until the file a shell moved into place is there.
   ::testing::AssertionResult WaitForFile(const std::string& name) {
@@ -196,7 +196,7 @@ class TagWipeSignalTest : public TagWipeTerminalTest {
     return ::testing::AssertionSuccess();
   }
 
-  support::TempDir files_;
+  harness::TempDir files_;
 };
 
 struct EndingSignalCase {
@@ -218,8 +218,8 @@ TEST_P(TagWipeEndingSignal, AtTheQuestionRestoresTheTerminalAndEndsAsTheSignalWo
   ASSERT_EQ(kill(ProgramId(), signal), 0);
   EXPECT_TRUE(tmux->WaitFor("exit " + std::to_string(128 + signal)));
   ASSERT_TRUE(WaitForFile("after"));
-  EXPECT_EQ(support::ReadFileText(Path("after")), support::ReadFileText(Path("before")));
-  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Snapshot()));
+  EXPECT_EQ(harness::ReadFileText(Path("after")), harness::ReadFileText(Path("before")));
+  EXPECT_TRUE(harness::TreesEqual(board_.Before(), board_.Snapshot()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TagWipeEndingSignal,
@@ -236,8 +236,8 @@ TEST_F(TagWipeSignalTest, InTheBackgroundASignalStillEndsIt) {
                           "mv \"$dir\"/after.new \"$dir\"/after");
   EXPECT_TRUE(tmux->WaitFor("exit 124"));
   ASSERT_TRUE(WaitForFile("after"));
-  EXPECT_EQ(support::ReadFileText(Path("after")), support::ReadFileText(Path("before")));
-  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Snapshot()));
+  EXPECT_EQ(harness::ReadFileText(Path("after")), harness::ReadFileText(Path("before")));
+  EXPECT_TRUE(harness::TreesEqual(board_.Before(), board_.Snapshot()));
 }
 
 /// True once the terminal's echo is off, within ten seconds.
@@ -265,13 +265,13 @@ TEST_F(TagWipeSignalTest, StoppedAtTheQuestionTheShellHasTheTerminalBackAndFgTak
   ASSERT_TRUE(WaitForTheQuestion(*tmux));
   ASSERT_EQ(kill(ProgramId(), SIGTSTP), 0);
   ASSERT_TRUE(WaitForFile("stopped"));
-  EXPECT_EQ(support::ReadFileText(Path("stopped")), support::ReadFileText(Path("before")));
+  EXPECT_EQ(harness::ReadFileText(Path("stopped")), harness::ReadFileText(Path("before")));
   ASSERT_TRUE(WaitForEchoOff(tmux->TerminalPath()));
   tmux->SendKeys({"y"});
   EXPECT_TRUE(tmux->WaitFor("exit 0"));
   ASSERT_TRUE(WaitForFile("after"));
-  EXPECT_EQ(support::ReadFileText(Path("after")), support::ReadFileText(Path("before")));
-  EXPECT_TRUE(support::TreesEqual(board_.Blanked(Board::EveryRecord()), board_.Snapshot()));
+  EXPECT_EQ(harness::ReadFileText(Path("after")), harness::ReadFileText(Path("before")));
+  EXPECT_TRUE(harness::TreesEqual(board_.Blanked(Board::EveryRecord()), board_.Snapshot()));
 }
 
 // --- A late answer to the cursor query --------------------------------------
@@ -296,7 +296,7 @@ class TagWipeLateReport : public TagWipeTerminalTest, public ::testing::WithPara
 TEST_P(TagWipeLateReport, IsNotTheAnswerToTheQuestion) {
   SKIP_UNDER_WINE("the terminal's answer to the cursor query; Windows asks its console");
   const LateReportCase& c = GetParam();
-  support::PtyProgram program(TAG_WIPE_EXE, {"/ALL"}, Environment(), board_.WorkDir(),
+  harness::PtyProgram program(TAG_WIPE_EXE, {"/ALL"}, Environment(), board_.WorkDir(),
                               c.queryAnswered ? std::optional<int>(1) : std::nullopt);
   ASSERT_TRUE(program.WaitFor("(y/N) :"));
   ASSERT_TRUE(program.WaitForKeyMode());
@@ -304,7 +304,7 @@ TEST_P(TagWipeLateReport, IsNotTheAnswerToTheQuestion) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   program.Type("y");
   EXPECT_EQ(program.WaitForExit(), 0);
-  EXPECT_TRUE(support::TreesEqual(c.walked ? board_.Blanked(Board::EveryRecord()) : board_.Before(), board_.Snapshot()))
+  EXPECT_TRUE(harness::TreesEqual(c.walked ? board_.Blanked(Board::EveryRecord()) : board_.Before(), board_.Snapshot()))
       << program.Output();
 }
 
@@ -357,7 +357,7 @@ class HeldOutput {
 // has held the terminal for the question. The hang-up comes after the
 // answer, while the program waits to write the lines that start the walk.
 TEST_F(TagWipeSignalTest, AHangUpIgnoredFromTheStartStaysIgnoredAfterTheQuestion) {
-  support::PtyProgram program(
+  harness::PtyProgram program(
       "/bin/sh", {"-c", "echo $$ > \"$1\"/pid; trap '' HUP; exec \"$0\" /ALL", TAG_WIPE_EXE, files_.path()},
       Environment(), board_.WorkDir(), 1);
   ASSERT_TRUE(program.WaitFor("(y/N) :"));
@@ -372,7 +372,7 @@ TEST_F(TagWipeSignalTest, AHangUpIgnoredFromTheStartStaysIgnoredAfterTheQuestion
   ASSERT_EQ(kill(id, SIGHUP), 0);
   output.Release();
   EXPECT_EQ(program.WaitForExit(), 0) << program.Output();
-  EXPECT_TRUE(support::TreesEqual(board_.Blanked(Board::EveryRecord()), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Blanked(Board::EveryRecord()), board_.Snapshot()));
 }
 
 }  // namespace

@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "support/banner.h"
-#include "support/console_text.h"
-#include "support/dry_run.h"
-#include "support/file_tree.h"
-#include "support/records.h"
-#include "support/run_program.h"
+#include "harness/banner.h"
+#include "harness/console_text.h"
+#include "harness/dry_run.h"
+#include "harness/file_tree.h"
+#include "harness/records.h"
+#include "harness/run_program.h"
 #include "tag_wipe_board.h"
 
 namespace {
 
 using tag_wipe_test::Board;
-using support::ErrorBox;
+using harness::ErrorBox;
 using tag_wipe_test::kLongUploader;
 using tag_wipe_test::RecordsByArea;
 
-const std::string kBanner = support::Banner(support::Editor::kTagWipe);
+const std::string kBanner = harness::Banner(harness::Editor::kTagWipe);
 
 /// The option list, the empty line after it and the error box.
 const std::string kMustSelect =
@@ -63,8 +63,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class TagWipeRun : public ::testing::TestWithParam<Case> {
  protected:
-  support::RunResult Run(const std::vector<std::string>& args, const std::string& keys = "") {
-    return support::RunProgram(TAG_WIPE_EXE, args, board_.Environment(), board_.WorkDir(), keys);
+  harness::RunResult Run(const std::vector<std::string>& args, const std::string& keys = "") {
+    return harness::RunProgram(TAG_WIPE_EXE, args, board_.Environment(), board_.WorkDir(), keys);
   }
 
   Board board_;
@@ -72,11 +72,11 @@ class TagWipeRun : public ::testing::TestWithParam<Case> {
 
 TEST_P(TagWipeRun, GivesTheWholeOutputAndChangesOnlyTheseUploaders) {
   const Case& c = GetParam();
-  const support::RunResult result = Run(c.args, c.keys);
+  const harness::RunResult result = Run(c.args, c.keys);
   EXPECT_EQ(result.out, kBanner + c.output);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, c.exitCode);
-  EXPECT_TRUE(support::TreesEqual(board_.Blanked(c.blanked), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Blanked(c.blanked), board_.Snapshot()));
 }
 
 RecordsByArea AllOf(int area) { return {{area, Board::EveryRecord().at(area)}}; }
@@ -186,7 +186,7 @@ TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
       "\n"
       "    --dry-run  to list the records that would change, writing nothing.\n"
       "\n" +
-      support::HelpNeeds("tag_wipe", " /U:Lou_Draper /A:3");
+      harness::HelpNeeds("tag_wipe", " /U:Lou_Draper /A:3");
   const std::string kVersion = "tag_wipe 0.95\n";
   const std::string kTryHelp = "Try 'tag_wipe --help'.\n";
   auto unknown = [](const std::string& option) {
@@ -216,14 +216,14 @@ TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
     for (bool raSet : {true, false}) {
       SCOPED_TRACE(::testing::PrintToString(c.args) + (raSet ? " RA set" : " RA unset"));
       Board board;
-      support::Environment env = board.Environment();
+      harness::Environment env = board.Environment();
       if (!raSet) env.erase("RA");
       // A "y" waits on the standard input, so a confirmation would walk.
-      const support::RunResult result = support::RunProgram(TAG_WIPE_EXE, c.args, env, board.WorkDir(), "y");
+      const harness::RunResult result = harness::RunProgram(TAG_WIPE_EXE, c.args, env, board.WorkDir(), "y");
       EXPECT_EQ(result.out, c.output);
       EXPECT_EQ(result.err, c.err);
       EXPECT_EQ(result.exitCode, c.exitCode);
-      EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+      EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
     }
   }
 }
@@ -232,23 +232,23 @@ TEST(TagWipeLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
 // as today.
 TEST(TagWipeLinuxParameters, DashOptionsHoldingAnOptionWorkAsBefore) {
   Board board;
-  const support::RunResult result =
-      support::RunProgram(TAG_WIPE_EXE, {"-all"}, board.Environment(), board.WorkDir(), "y");
+  const harness::RunResult result =
+      harness::RunProgram(TAG_WIPE_EXE, {"-all"}, board.Environment(), board.WorkDir(), "y");
   EXPECT_EQ(result.out, kBanner + kAnsweredYes + Walk(" ALL.") + "\n");
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(support::TreesEqual(board.Blanked(Board::EveryRecord()), board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board.Blanked(Board::EveryRecord()), board.Snapshot()));
 }
 
 TEST_F(TagWipeTest, NoParametersGiveTheOptionListBeforeRaIsLookedAt) {
   for (const bool withRa : {true, false}) {
     SCOPED_TRACE(withRa ? "RA set" : "RA unset");
-    support::Environment env = board_.Environment();
+    harness::Environment env = board_.Environment();
     if (!withRa) env.erase("RA");
-    const support::RunResult result = support::RunProgram(TAG_WIPE_EXE, {}, env, board_.WorkDir(), "");
+    const harness::RunResult result = harness::RunProgram(TAG_WIPE_EXE, {}, env, board_.WorkDir(), "");
     EXPECT_EQ(result.out, kBanner + kMustSelect);
     EXPECT_EQ(result.exitCode, 1);
   }
-  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Before(), board_.Snapshot()));
 }
 
 TEST_F(TagWipeTest, StartUpFailuresComeBeforeAnyArea) {
@@ -267,45 +267,45 @@ TEST_F(TagWipeTest, StartUpFailuresComeBeforeAnyArea) {
        }) {
     SCOPED_TRACE(c.name);
     Board board;
-    support::Environment env = board.Environment();
+    harness::Environment env = board.Environment();
     env["RA"] = c.ra;
-    support::Tree expected = board.Before();
+    harness::Tree expected = board.Before();
     if (!c.missing.empty()) {
       std::filesystem::remove(board.HostPath(c.missing));
       expected.erase(c.missing);
     }
-    const support::RunResult result = support::RunProgram(TAG_WIPE_EXE, {"/A:3"}, env, board.WorkDir(), "");
+    const harness::RunResult result = harness::RunProgram(TAG_WIPE_EXE, {"/A:3"}, env, board.WorkDir(), "");
     EXPECT_EQ(result.out, kBanner + ErrorBox(c.message));
     EXPECT_EQ(result.err, c.lookedIn.empty() ? ""
                                               : "tag_wipe: CONFIG.RA not found in " +
-                                                    support::ShownHostPath(board.HostPath(c.lookedIn)) + " (RA=" +
+                                                    harness::ShownHostPath(board.HostPath(c.lookedIn)) + " (RA=" +
                                                     c.ra + ")\n");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(expected, board.Snapshot()));
   }
 }
 
 TEST_F(TagWipeTest, BlankingKeepsTheOldCharactersBehindTheLengthByte) {
-  ASSERT_EQ(support::RunProgram(TAG_WIPE_EXE, {"/A:3"}, board_.Environment(), board_.WorkDir(), "").exitCode, 0);
-  const support::Bytes header = support::ReadFileBytes(board_.HeaderFile(3));
+  ASSERT_EQ(harness::RunProgram(TAG_WIPE_EXE, {"/A:3"}, board_.Environment(), board_.WorkDir(), "").exitCode, 0);
+  const harness::Bytes header = harness::ReadFileBytes(board_.HeaderFile(3));
   const std::size_t uploader = 21;  // record 0
   EXPECT_EQ(header[uploader], 0);
   EXPECT_EQ(std::string(header.begin() + uploader + 1, header.begin() + uploader + 11), "Lou Draper");
 }
 
 TEST_F(TagWipeTest, ReadOnlyHeaderFileStopsTheWalkWithTheAreasBeforeItDone) {
-  support::SetReadOnly(board_.HeaderFile(3), true);
-  support::Tree expected = board_.Blanked(AllOf(1));
+  harness::SetReadOnly(board_.HeaderFile(3), true);
+  harness::Tree expected = board_.Blanked(AllOf(1));
   expected.at(board_.HeaderFileEntry(3)).readOnly = true;
 
-  const support::RunResult result =
-      support::RunProgram(TAG_WIPE_EXE, {"/ALL"}, board_.Environment(), board_.WorkDir(), "y");
+  const harness::RunResult result =
+      harness::RunProgram(TAG_WIPE_EXE, {"/ALL"}, board_.Environment(), board_.WorkDir(), "y");
   // The place depends on the call site, not on the run.
-  const std::string output = support::MaskPlace(result.out);
+  const std::string output = harness::MaskPlace(result.out);
   EXPECT_EQ(output, kBanner + kAnsweredYes + Status(1, " ALL.") + "\n" + Status(3, " ALL.") +
                         "\nRuntime error 103 at SSSS:OOOO.\n");
   EXPECT_EQ(result.exitCode, 103);
-  EXPECT_TRUE(support::TreesEqual(expected, board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(expected, board_.Snapshot()));
 }
 
 // --- --dry-run ---------------------------------------------------------------
@@ -324,9 +324,9 @@ TEST(TagWipeDryRun, ListsPassByPassWithoutAskingAndWritesNothing) {
   const std::vector<std::string> args{"/U:Allan", "/A:3", "/A:3", "/ALL"};
   std::vector<std::string> dryArgs = args;
   dryArgs.insert(dryArgs.begin() + 2, "--dry-run");
-  support::AgeFiles(board.Root());
-  const support::ModificationTimes times = support::FileTimes(board.Root());
-  const support::RunResult dry = support::RunProgram(TAG_WIPE_EXE, dryArgs, board.Environment(), board.WorkDir(), "");
+  harness::AgeFiles(board.Root());
+  const harness::ModificationTimes times = harness::FileTimes(board.Root());
+  const harness::RunResult dry = harness::RunProgram(TAG_WIPE_EXE, dryArgs, board.Environment(), board.WorkDir(), "");
   EXPECT_EQ(dry.out, kBanner + Status(3, " Allan.") + "\n" + Listed(3, 6, "Allan") + Status(3, " Allan.") + "\n" +
                          Listed(3, 6, "Allan") + Status(1, " Allan.") + "\n" + Listed(1, 1, "Allan") +
                          Status(3, " Allan.") + "\n" + Listed(3, 6, "Allan") + Status(4, " Allan.") + "\n" +
@@ -334,12 +334,12 @@ TEST(TagWipeDryRun, ListsPassByPassWithoutAskingAndWritesNothing) {
                          "Dry run: 5 records in 3 areas would change; nothing was written.\n");
   EXPECT_EQ(dry.err, "");
   EXPECT_EQ(dry.exitCode, 0);
-  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
-  EXPECT_EQ(support::FileTimes(board.Root()), times);
+  EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
+  EXPECT_EQ(harness::FileTimes(board.Root()), times);
 
-  const support::RunResult real = support::RunProgram(TAG_WIPE_EXE, args, board.Environment(), board.WorkDir(), "y");
+  const harness::RunResult real = harness::RunProgram(TAG_WIPE_EXE, args, board.Environment(), board.WorkDir(), "y");
   EXPECT_EQ(real.exitCode, 0);
-  EXPECT_TRUE(support::TreesEqual(board.Blanked({{1, {1}}, {3, {6}}, {5, {0}}}), board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board.Blanked({{1, {1}}, {3, {6}}, {5, {0}}}), board.Snapshot()));
 }
 
 // The dry run leaves every byte and every modification time as it was; the
@@ -365,22 +365,22 @@ TEST(TagWipeDryRun, ListsWhatTheRealRunThenChangesAndWritesNothing) {
     dryArgs.insert(dryArgs.begin() + static_cast<std::ptrdiff_t>(c.dryRunAt), "--dry-run");
     SCOPED_TRACE(::testing::PrintToString(dryArgs));
     Board board;
-    support::AgeFiles(board.Root());
-    const support::ModificationTimes times = support::FileTimes(board.Root());
-    const support::RunResult dry = support::RunProgram(TAG_WIPE_EXE, dryArgs, board.Environment(), board.WorkDir(), "");
+    harness::AgeFiles(board.Root());
+    const harness::ModificationTimes times = harness::FileTimes(board.Root());
+    const harness::RunResult dry = harness::RunProgram(TAG_WIPE_EXE, dryArgs, board.Environment(), board.WorkDir(), "");
     EXPECT_EQ(dry.err, "");
     EXPECT_EQ(dry.exitCode, 0);
-    EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
-    EXPECT_EQ(support::FileTimes(board.Root()), times);
-    const std::vector<support::ListedChange> listed = support::ListedChanges(dry.out);
+    EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
+    EXPECT_EQ(harness::FileTimes(board.Root()), times);
+    const std::vector<harness::ListedChange> listed = harness::ListedChanges(dry.out);
     EXPECT_EQ(listed.size(), c.listed);
 
-    const support::RunResult real = support::RunProgram(TAG_WIPE_EXE, c.args, board.Environment(), board.WorkDir(), "y");
+    const harness::RunResult real = harness::RunProgram(TAG_WIPE_EXE, c.args, board.Environment(), board.WorkDir(), "y");
     EXPECT_EQ(real.exitCode, 0);
     if (!c.asks) {
-      EXPECT_EQ(real.out, support::WithoutListing(dry.out));
+      EXPECT_EQ(real.out, harness::WithoutListing(dry.out));
     }
-    EXPECT_TRUE(support::TreesEqual(support::WithListedChanges(board.Before(), board, listed), board.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(harness::WithListedChanges(board.Before(), board, listed), board.Snapshot()));
   }
 }
 
@@ -388,33 +388,33 @@ TEST(TagWipeDryRun, ListsWhatTheRealRunThenChangesAndWritesNothing) {
 // none, so the option list and the error box come as with no parameters.
 TEST(TagWipeDryRun, AloneItGivesTheOptionListAndTheErrorBox) {
   Board board;
-  const support::RunResult result =
-      support::RunProgram(TAG_WIPE_EXE, {"--dry-run"}, board.Environment(), board.WorkDir(), "y");
+  const harness::RunResult result =
+      harness::RunProgram(TAG_WIPE_EXE, {"--dry-run"}, board.Environment(), board.WorkDir(), "y");
   EXPECT_EQ(result.out, kBanner + kMustSelect);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
 }
 
 // A header file that the real run cannot open for writing stops the dry run
 // in the same way, after the same areas, with the same exit code.
 TEST(TagWipeDryRun, AReadOnlyHeaderFileStopsItAsItStopsTheRealRun) {
   Board board;
-  support::SetReadOnly(board.HeaderFile(3), true);
-  support::Tree before = board.Before();
+  harness::SetReadOnly(board.HeaderFile(3), true);
+  harness::Tree before = board.Before();
   before.at(board.HeaderFileEntry(3)).readOnly = true;
-  const support::RunResult dry =
-      support::RunProgram(TAG_WIPE_EXE, {"/U:Kim", "/ALL", "--dry-run"}, board.Environment(), board.WorkDir(), "");
-  EXPECT_EQ(support::MaskPlace(dry.out), kBanner + Status(1, " Kim.") + "\n" + Listed(1, 4, "Kim") +
+  const harness::RunResult dry =
+      harness::RunProgram(TAG_WIPE_EXE, {"/U:Kim", "/ALL", "--dry-run"}, board.Environment(), board.WorkDir(), "");
+  EXPECT_EQ(harness::MaskPlace(dry.out), kBanner + Status(1, " Kim.") + "\n" + Listed(1, 4, "Kim") +
                                              Status(3, " Kim.") + "\nRuntime error 103 at SSSS:OOOO.\n");
   EXPECT_EQ(dry.exitCode, 103);
-  EXPECT_TRUE(support::TreesEqual(before, board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(before, board.Snapshot()));
 
-  const support::RunResult real =
-      support::RunProgram(TAG_WIPE_EXE, {"/U:Kim", "/ALL"}, board.Environment(), board.WorkDir(), "y");
+  const harness::RunResult real =
+      harness::RunProgram(TAG_WIPE_EXE, {"/U:Kim", "/ALL"}, board.Environment(), board.WorkDir(), "y");
   EXPECT_EQ(real.exitCode, 103);
-  support::Tree blanked = board.Blanked({{1, {4}}});
+  harness::Tree blanked = board.Blanked({{1, {4}}});
   blanked.at(board.HeaderFileEntry(3)).readOnly = true;
-  EXPECT_TRUE(support::TreesEqual(blanked, board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(blanked, board.Snapshot()));
 }
 
 }  // namespace
@@ -432,26 +432,26 @@ TEST(TagWipeCodePage, NameMatchesInTheBoardsCodePage) {
     RecordsByArea blanked;
   } cases[] = {
       {"866", "\x88\xA2\xA0\xAD", "\u0418\u0432\u0430\u043D",
-       Status(3, support::UnderWine() ? " \x88\xA2\xA0\xAD." : " \u0418\u0432\u0430\u043D.") + "\n", 0, {{3, {4}}}},
+       Status(3, harness::UnderWine() ? " \x88\xA2\xA0\xAD." : " \u0418\u0432\u0430\u043D.") + "\n", 0, {{3, {4}}}},
       {"", "Z?oty", "Z\u0142oty", "", 1, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     Board board;
-    support::WriteFileBytes(board.HeaderFile(3),
-                            support::WithUploader(support::ReadFileBytes(board.HeaderFile(3)), 4, c.stored));
-    support::Tree expected = board.Snapshot();
+    harness::WriteFileBytes(board.HeaderFile(3),
+                            harness::WithUploader(harness::ReadFileBytes(board.HeaderFile(3)), 4, c.stored));
+    harness::Tree expected = board.Snapshot();
     for (const auto& [area, indexes] : c.blanked) {
-      support::TreeEntry& file = expected.at(board.HeaderFileEntry(area));
-      for (std::size_t index : indexes) file.bytes = support::WithBlankUploader(file.bytes, index);
+      harness::TreeEntry& file = expected.at(board.HeaderFileEntry(area));
+      for (std::size_t index : indexes) file.bytes = harness::WithBlankUploader(file.bytes, index);
     }
-    support::Environment env = board.Environment("C.UTF-8");
+    harness::Environment env = board.Environment("C.UTF-8");
     env["DOSCODEPAGE"] = c.page;
-    const support::RunResult result =
-        support::RunProgram(TAG_WIPE_EXE, {"/U:" + c.typed, "/A:3"}, env, board.WorkDir(), "");
+    const harness::RunResult result =
+        harness::RunProgram(TAG_WIPE_EXE, {"/U:" + c.typed, "/A:3"}, env, board.WorkDir(), "");
     if (c.exitCode == 0) {
       std::string banner = kBanner;
-      if (!support::UnderWine()) banner.replace(banner.find('\xE1'), 1, "\u0441");
+      if (!harness::UnderWine()) banner.replace(banner.find('\xE1'), 1, "\u0441");
       EXPECT_EQ(result.out, banner + c.output);
       EXPECT_EQ(result.err, "");
     } else {
@@ -459,6 +459,6 @@ TEST(TagWipeCodePage, NameMatchesInTheBoardsCodePage) {
       EXPECT_EQ(result.err, "/U:" + c.typed + "\n");
     }
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(expected, board.Snapshot()));
   }
 }

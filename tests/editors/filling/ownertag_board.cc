@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "boardgen/boardgen.h"
-#include "support/records.h"
+#include "harness/records.h"
 
 namespace ownertag_test {
 
@@ -36,7 +36,7 @@ std::vector<boardgen::HeaderEntry> Entries(int area) {
 
 }  // namespace
 
-Board::Board(const std::string& sysopName) : support::Board({.drive = 'D', .driveDir = "D", .ra = "D:\\RA\\"}) {
+Board::Board(const std::string& sysopName) : harness::Board({.drive = 'D', .driveDir = "D", .ra = "D:\\RA\\"}) {
   const boardgen::Config config{.systemName = "Harbour Light BBS",
                                 .sysopName = sysopName,
                                 .logFileName = "D:\\RA\\RA.LOG",
@@ -70,13 +70,13 @@ Board::Board(const std::string& sysopName) : support::Board({.drive = 'D', .driv
   TakeBefore();
 }
 
-support::Tree Board::Filled(const Fills& fills) const {
-  support::Tree tree = before_;
+harness::Tree Board::Filled(const Fills& fills) const {
+  harness::Tree tree = before_;
   for (const auto& [area, name] : fills) {
-    support::TreeEntry& file = tree.at(HeaderFileEntry(area));
+    harness::TreeEntry& file = tree.at(HeaderFileEntry(area));
     const std::vector<std::string>& uploaders = Uploaders().at(area);
     for (std::size_t i = 0; i < uploaders.size(); ++i) {
-      if (uploaders[i].empty()) file.bytes = support::WithUploader(file.bytes, i, name);
+      if (uploaders[i].empty()) file.bytes = harness::WithUploader(file.bytes, i, name);
     }
   }
   return tree;

@@ -20,8 +20,8 @@
 #include <map>
 #include <string>
 
-#include "support/board.h"
-#include "support/file_tree.h"
+#include "harness/board.h"
+#include "harness/file_tree.h"
 
 namespace ownertag_test {
 
@@ -30,19 +30,19 @@ inline constexpr const char* kSysop = "Sam Operator";
 /// The name stored into the empty uploaders of each area, by area number.
 using Fills = std::map<int, std::string>;
 
-class Board : public support::Board {
+class Board : public harness::Board {
  public:
   explicit Board(const std::string& sysopName = kSysop);
 
   /// The snapshot that Before() and Filled() start from; taken again after
   /// a test has changed the board.
   void TakeBefore() { before_ = Snapshot(); }
-  const support::Tree& Before() const { return before_; }
+  const harness::Tree& Before() const { return before_; }
   /// Before() with every empty uploader of these areas holding its name.
-  support::Tree Filled(const Fills& fills) const;
+  harness::Tree Filled(const Fills& fills) const;
 
  private:
-  support::Tree before_;
+  harness::Tree before_;
 };
 
 }  // namespace ownertag_test

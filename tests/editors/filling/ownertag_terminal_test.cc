@@ -9,39 +9,39 @@
 #include <vector>
 
 #include "ownertag_board.h"
-#include "support/banner.h"
-#include "support/file_tree.h"
-#include "support/tmux.h"
+#include "harness/banner.h"
+#include "harness/file_tree.h"
+#include "harness/tmux.h"
 
 namespace {
 
 using ownertag_test::Board;
 
 TEST(OwnertagTerminalTest, StatusLineIsRewrittenInPlaceAndOnlyTheLastStays) {
-  if (!support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (!harness::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   Board board;
   // The first status is the longer one: clearing the row must leave none
   // of it behind the second.
-  support::Tmux tmux({OWNERTAG_EXE, "/U:Bartholomew_Longname", "/A:10", "/U:Ann", "/A:3"},
+  harness::Tmux tmux({OWNERTAG_EXE, "/U:Bartholomew_Longname", "/A:10", "/U:Ann", "/A:3"},
                      board.Environment("C.UTF-8"), board.WorkDir());
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_EQ(tmux.Capture(),
-            support::Banner(support::Editor::kOwnertag, support::BannerBytes::kUtf8) +
+            harness::Banner(harness::Editor::kOwnertag, harness::BannerBytes::kUtf8) +
                 "Processing Area : 3 with name : Ann\n" +
                 std::string(20, '\n'));
   // The closing line end leaves the cursor below the status row.
   EXPECT_EQ(tmux.Cursor(), (std::pair<int, int>{6, 1}));
-  EXPECT_TRUE(support::TreesEqual(board.Filled({{10, "Bartholomew Longname"}, {3, "Ann"}}), board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board.Filled({{10, "Bartholomew Longname"}, {3, "Ann"}}), board.Snapshot()));
 }
 
 // A dry run drives even a terminal as a stream: each status line and each
 // record listed stays on a line of its own.
 TEST(OwnertagTerminalTest, ADryRunListsLineByLine) {
-  if (!support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (!harness::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   Board board;
-  support::Tmux tmux({OWNERTAG_EXE, "/A:4", "--dry-run", "/A:3"}, board.Environment("C.UTF-8"), board.WorkDir());
+  harness::Tmux tmux({OWNERTAG_EXE, "/A:4", "--dry-run", "/A:3"}, board.Environment("C.UTF-8"), board.WorkDir());
   EXPECT_EQ(tmux.WaitForExit(), 0);
-  EXPECT_EQ(tmux.Capture(), support::Banner(support::Editor::kOwnertag, support::BannerBytes::kUtf8) +
+  EXPECT_EQ(tmux.Capture(), harness::Banner(harness::Editor::kOwnertag, harness::BannerBytes::kUtf8) +
                                 "Processing Area : 4 with name : Sam Operator\n"
                                 "  area 4 record 1 FILE2.ZIP: \"\" -> \"Sam Operator\"\n"
                                 "Processing Area : 3 with name : Sam Operator\n"
@@ -49,7 +49,7 @@ TEST(OwnertagTerminalTest, ADryRunListsLineByLine) {
                                 "  area 3 record 2 FILE3.ZIP: \"\" -> \"Sam Operator\"\n"
                                 "Dry run: 3 records in 2 areas would change; nothing was written.\n" +
                                 std::string(15, '\n'));
-  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
 }
 
 struct ControlBytesCase {
@@ -67,13 +67,13 @@ class OwnertagOnATerminal : public ::testing::TestWithParam<ControlBytesCase> {}
 // ring the bell. That holds in stream mode too: without a controlling
 // terminal the cursor query gets no answer, yet the output is the screen.
 TEST_P(OwnertagOnATerminal, ControlBytesInTheSysopNameReachTheScreenAsQuestionMarks) {
-  if (!support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (!harness::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   if (!GetParam().command.empty()) SKIP_UNDER_WINE("a session without a controlling terminal");
   const std::string sysop = "Sam\x01\x1b]0;title\x07\x1b[2J\x9b" "1mOp";
   Board board(sysop);
   std::vector<std::string> command = GetParam().command;
   command.insert(command.end(), {OWNERTAG_EXE, "/A:3"});
-  support::Tmux tmux(command, board.Environment("C"), board.WorkDir());
+  harness::Tmux tmux(command, board.Environment("C"), board.WorkDir());
   EXPECT_EQ(tmux.WaitForExit(), 0);
   const std::string screen = tmux.Capture();
   // The banner's byte 0xE1 goes out raw here; how a UTF-8 terminal shows a
@@ -85,14 +85,14 @@ TEST_P(OwnertagOnATerminal, ControlBytesInTheSysopNameReachTheScreenAsQuestionMa
   // The Windows console shows every byte as its glyph (0x07 a bullet, 0x9B
   // a cent sign), which Wine's console draws on this terminal in its C
   // locale as best it can.
-  const std::string shown = support::UnderWine() ? "Sam??]0;title.?[2Jc1mOp" : "Sam??]0;title??[2J?1mOp";
+  const std::string shown = harness::UnderWine() ? "Sam??]0;title.?[2Jc1mOp" : "Sam??]0;title??[2J?1mOp";
   EXPECT_EQ(screen.substr(lineEnd + 1),
             "  utility to update RA 2.xx file database to change who uploaded a file\n"
             "  from a blank to a name of choice.\n"
             "\n"
             "Processing Area : 3 with name : " + shown + "\n" +
                 std::string(20, '\n'));
-  EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board.Filled({{3, sysop}}), board.Snapshot()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OwnertagOnATerminal,

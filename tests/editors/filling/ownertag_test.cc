@@ -14,26 +14,26 @@
 
 #include "boardgen/boardgen.h"
 #include "ownertag_board.h"
-#include "support/banner.h"
-#include "support/board.h"
-#include "support/console_text.h"
-#include "support/dry_run.h"
-#include "support/file_tree.h"
-#include "support/records.h"
-#include "support/run_program.h"
+#include "harness/banner.h"
+#include "harness/board.h"
+#include "harness/console_text.h"
+#include "harness/dry_run.h"
+#include "harness/file_tree.h"
+#include "harness/records.h"
+#include "harness/run_program.h"
 
 namespace {
 
 using ownertag_test::Board;
-using support::ErrorBox;
+using harness::ErrorBox;
 using ownertag_test::Fills;
 using ownertag_test::kSysop;
 
 /// The banner as ownertag writes it: code page 437 bytes, or UTF-8 when the
 /// locale says so.
 std::string Banner(const std::string& locale = "C") {
-  return support::Banner(support::Editor::kOwnertag,
-                         locale == "C" ? support::BannerBytes::kCodePage437 : support::BannerBytes::kUtf8);
+  return harness::Banner(harness::Editor::kOwnertag,
+                         locale == "C" ? harness::BannerBytes::kCodePage437 : harness::BannerBytes::kUtf8);
 }
 
 const std::string kUsage =
@@ -79,12 +79,14 @@ Fills WalkFills(const std::string& name) { return {{1, name}, {3, name}, {4, nam
 
 /// The whole console output, the standard error (nothing, unless said), the
 /// exit code.
-void ExpectRun(const support::RunResult& result, const std::string& output, int exitCode,
+void ExpectRun(const harness::RunResult& result, const std::string& output, int exitCode,
                const std::string& err = "") {
-  EXPECT_EQ(support::MaskPlace(result.out), output);
-  // Windows words the cause in its own way.
-  if (support::UnderWine() && !err.empty()) {
-    EXPECT_TRUE(support::StopLineFits("ownertag", result.out, result.err));
+  EXPECT_EQ(harness::MaskPlace(result.out), output);
+  // Windows words the cause of a stop in its own way.
+  const bool stopped = result.out.find("Runtime error ") != std::string::npos ||
+                       result.out.find(harness::ErrorBox("Trouble reading CONFIG.RA")) != std::string::npos;
+  if (harness::UnderWine() && stopped && !err.empty()) {
+    EXPECT_TRUE(harness::StopLineFits("ownertag", result.out, result.err));
   } else {
     EXPECT_EQ(result.err, err);
   }
@@ -97,9 +99,9 @@ std::string ReadOnlyHeaderLine(const Board& board) {
          "): Permission denied (error 5); stopped with error 103\n";
 }
 
-support::RunResult RunOwnertag(const Board& board, const std::vector<std::string>& args,
-                               const support::Environment& env) {
-  return support::RunProgram(OWNERTAG_EXE, args, env, board.WorkDir(), "");
+harness::RunResult RunOwnertag(const Board& board, const std::vector<std::string>& args,
+                               const harness::Environment& env) {
+  return harness::RunProgram(OWNERTAG_EXE, args, env, board.WorkDir(), "");
 }
 
 struct Case {
@@ -120,9 +122,9 @@ class OwnertagRun : public ::testing::TestWithParam<Case> {
 TEST_P(OwnertagRun, GivesTheWholeOutputAndFillsOnlyTheseUploaders) {
   const Case& c = GetParam();
   if (c.locale != "C") SKIP_UNDER_WINE("the locale's UTF-8; redirected, Windows writes code page 437");
-  const support::RunResult result = RunOwnertag(board_, c.args, board_.Environment(c.locale));
+  const harness::RunResult result = RunOwnertag(board_, c.args, board_.Environment(c.locale));
   ExpectRun(result, Banner(c.locale) + c.output, 0);
-  EXPECT_TRUE(support::TreesEqual(board_.Filled(c.fills), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Filled(c.fills), board_.Snapshot()));
 }
 
 constexpr std::string_view kFortyCharacters = "Bartholomew_Featherstonehaugh-Smythe_III";
@@ -188,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 // file, so they change nothing on the board even with RA unset.
 TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
   const std::string kVersion = "ownertag 0.95\n";
-  const std::string kHelp = kUsage + kDryRunHelp + "\n" + support::HelpNeeds("ownertag", " /U:Lou_Draper /A:3");
+  const std::string kHelp = kUsage + kDryRunHelp + "\n" + harness::HelpNeeds("ownertag", " /U:Lou_Draper /A:3");
   const std::string kTryHelp = "Try 'ownertag --help'.\n";
   auto unknown = [](const std::string& option) {
     return ErrorBox("Unknown option " + option + "; options start with /");
@@ -222,10 +224,10 @@ TEST(OwnertagLinuxParameters, AnsweredBeforeTheBannerAndChangeNothing) {
       SCOPED_TRACE(::testing::PrintToString(c.args) + (raSet ? " RA set" : " RA unset"));
       Board board;
       board.TakeBefore();
-      support::Environment env = board.Environment();
+      harness::Environment env = board.Environment();
       if (!raSet) env.erase("RA");
       ExpectRun(RunOwnertag(board, c.args, env), c.output, c.exitCode, c.err);
-      EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+      EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
     }
   }
 }
@@ -242,7 +244,7 @@ TEST(OwnertagLinuxParameters, DashOptionsHoldingAnOptionWorkAsBefore) {
     Board board;
     board.TakeBefore();
     ExpectRun(RunOwnertag(board, args, board.Environment()), Banner() + output, 0);
-    EXPECT_TRUE(support::TreesEqual(board.Filled(fills), board.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(board.Filled(fills), board.Snapshot()));
   }
 }
 
@@ -250,11 +252,11 @@ TEST(OwnertagLinuxParameters, DashOptionsHoldingAnOptionWorkAsBefore) {
 void ExpectSystemDirectoryFound(const std::optional<std::string>& ra) {
   SCOPED_TRACE(ra.value_or("(the host path)"));
   Board board;
-  support::Environment env = board.Environment();
+  harness::Environment env = board.Environment();
   env["RA"] = ra ? *ra : board.HostPath("D/RA");
-  const support::RunResult result = RunOwnertag(board, {"/A:3"}, env);
+  const harness::RunResult result = RunOwnertag(board, {"/A:3"}, env);
   ExpectRun(result, Banner() + Statuses({Status(3, kSysop)}), 0);
-  EXPECT_TRUE(support::TreesEqual(board.Filled({{3, kSysop}}), board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board.Filled({{3, kSysop}}), board.Snapshot()));
 }
 
 TEST(OwnertagSystemDirectory, EveryFormOfItFindsTheSameFiles) {
@@ -282,13 +284,13 @@ struct StartUpCase {
 
 /// The hint beside "Could not locate CONFIG.RA": where it was looked for.
 std::string NotFoundIn(const Board& board, const std::string& entry, const std::string& ra) {
-  return "ownertag: CONFIG.RA not found in " + support::ShownHostPath(board.HostPath(entry)) + " (RA=" + ra + ")\n";
+  return "ownertag: CONFIG.RA not found in " + harness::ShownHostPath(board.HostPath(entry)) + " (RA=" + ra + ")\n";
 }
 
 void ExpectStartUpFailure(const StartUpCase& c) {
   SCOPED_TRACE(c.name);
   Board board;
-  support::Environment env = board.Environment();
+  harness::Environment env = board.Environment();
   if (c.ra) {
     env["RA"] = *c.ra;
   } else {
@@ -296,9 +298,9 @@ void ExpectStartUpFailure(const StartUpCase& c) {
   }
   for (const std::string& file : c.missing) std::filesystem::remove(board.HostPath(file));
   board.TakeBefore();
-  const support::RunResult result = RunOwnertag(board, c.args, env);
+  const harness::RunResult result = RunOwnertag(board, c.args, env);
   ExpectRun(result, Banner() + ErrorBox(c.message), 1, c.err ? c.err(board) : "");
-  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
 }
 
 TEST(OwnertagStartUp, FailuresGiveTheErrorBoxAndChangeNothing) {
@@ -363,16 +365,16 @@ TEST(OwnertagStartUp, ADriveMappedToNoDirectoryIsNamedOnTheErrorOutput) {
     SCOPED_TRACE(entry);
     Board board;
     board.TakeBefore();
-    support::Environment env = board.Environment();
+    harness::Environment env = board.Environment();
     env["DOSDRIVE_E"] = board.HostPath(entry);
-    const std::string told = "ownertag: DOSDRIVE_E=" + support::ShownHostPath(board.HostPath(entry)) +
+    const std::string told = "ownertag: DOSDRIVE_E=" + harness::ShownHostPath(board.HostPath(entry)) +
                              " is not a directory\n";
     ExpectRun(RunOwnertag(board, {"/A:3"}, env), Banner() + Statuses({Status(3, kSysop)}), 0, told);
-    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, kSysop}}), board.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(board.Filled({{3, kSysop}}), board.Snapshot()));
 
     env["RA"] = "E:\\RA";
     ExpectRun(RunOwnertag(board, {"/A:3"}, env), Banner() + ErrorBox("Could not locate CONFIG.RA"), 1,
-              told + "ownertag: CONFIG.RA not found in " + support::ShownHostPath(board.HostPath(entry + "/RA")) +
+              told + "ownertag: CONFIG.RA not found in " + harness::ShownHostPath(board.HostPath(entry + "/RA")) +
                   " (RA=E:\\RA)\n");
   }
 }
@@ -403,18 +405,18 @@ TEST(OwnertagStops, RefusedOrShortFilesStopTheRunWithTheirErrorNumber) {
     SCOPED_TRACE(c.name);
     Board board;
     if (c.shorten) {
-      support::Bytes bytes = support::ReadFileBytes(board.HostPath(c.file));
+      harness::Bytes bytes = harness::ReadFileBytes(board.HostPath(c.file));
       bytes.pop_back();
-      support::WriteFileBytes(board.HostPath(c.file), bytes);
+      harness::WriteFileBytes(board.HostPath(c.file), bytes);
     } else {
-      support::SetReadOnly(board.HostPath(c.file), true);
+      harness::SetReadOnly(board.HostPath(c.file), true);
     }
     board.TakeBefore();
-    const support::RunResult result = RunOwnertag(board, c.args, board.Environment());
+    const harness::RunResult result = RunOwnertag(board, c.args, board.Environment());
     std::string err = c.err;
     if (const std::size_t host = err.find('%'); host != std::string::npos) err.replace(host, 1, board.HostPath(c.file));
     ExpectRun(result, Banner() + c.output, c.exitCode, err.empty() ? "" : "ownertag: " + err);
-    EXPECT_TRUE(support::TreesEqual(board.Filled(c.fills), board.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(board.Filled(c.fills), board.Snapshot()));
   }
 }
 
@@ -424,54 +426,54 @@ class OwnertagTest : public ::testing::Test {
 };
 
 TEST_F(OwnertagTest, LongerConfigIsReadForItsFirstRecord) {
-  support::Bytes config = support::ReadFileBytes(board_.HostPath("D/RA/CONFIG.RA"));
+  harness::Bytes config = harness::ReadFileBytes(board_.HostPath("D/RA/CONFIG.RA"));
   config.insert(config.end(), {'x', 'y', 'z'});
-  support::WriteFileBytes(board_.HostPath("D/RA/CONFIG.RA"), config);
+  harness::WriteFileBytes(board_.HostPath("D/RA/CONFIG.RA"), config);
   board_.TakeBefore();
-  const support::RunResult result = RunOwnertag(board_, {"/A:3"}, board_.Environment());
+  const harness::RunResult result = RunOwnertag(board_, {"/A:3"}, board_.Environment());
   ExpectRun(result, Banner() + Statuses({Status(3, kSysop)}), 0);
-  EXPECT_TRUE(support::TreesEqual(board_.Filled({{3, kSysop}}), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Filled({{3, kSysop}}), board_.Snapshot()));
 }
 
 TEST_F(OwnertagTest, EmptyFilesRaWalksNoArea) {
-  support::WriteFileBytes(board_.HostPath("D/RA/FILES.RA"), support::Bytes{});
+  harness::WriteFileBytes(board_.HostPath("D/RA/FILES.RA"), harness::Bytes{});
   board_.TakeBefore();
-  const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
+  const harness::RunResult result = RunOwnertag(board_, {}, board_.Environment());
   ExpectRun(result, Banner() + "\n", 0);
-  EXPECT_TRUE(support::TreesEqual(board_.Before(), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Before(), board_.Snapshot()));
 }
 
 TEST_F(OwnertagTest, PartialFilesRaRecordStopsTheWalkWithError100AfterTheWholeOnes) {
-  support::Bytes files = support::ReadFileBytes(board_.HostPath("D/RA/FILES.RA"));
+  harness::Bytes files = harness::ReadFileBytes(board_.HostPath("D/RA/FILES.RA"));
   files.resize(files.size() + 50, 'P');
-  support::WriteFileBytes(board_.HostPath("D/RA/FILES.RA"), files);
+  harness::WriteFileBytes(board_.HostPath("D/RA/FILES.RA"), files);
   board_.TakeBefore();
-  const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
+  const harness::RunResult result = RunOwnertag(board_, {}, board_.Environment());
   std::string walk = Walk(kSysop);
   walk.pop_back();  // the stop comes instead of the closing line end
   ExpectRun(result, Banner() + walk + "\nRuntime error 100 at SSSS:OOOO.\n", 100,
             "ownertag: D:\\RA\\files.ra (" + board_.HostPath("D/RA/FILES.RA") +
                 "): read past the end of the file (error 100)\n");
-  EXPECT_TRUE(support::TreesEqual(board_.Filled(WalkFills(kSysop)), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Filled(WalkFills(kSysop)), board_.Snapshot()));
 }
 
 TEST_F(OwnertagTest, ReadOnlyHeaderFileStopsWithError103AfterTheAreasBeforeIt) {
-  support::SetReadOnly(board_.HeaderFile(3), true);
+  harness::SetReadOnly(board_.HeaderFile(3), true);
   board_.TakeBefore();
-  const support::RunResult result = RunOwnertag(board_, {}, board_.Environment());
+  const harness::RunResult result = RunOwnertag(board_, {}, board_.Environment());
   ExpectRun(result, Banner() + Status(1, kSysop) + "\n" + Status(3, kSysop) + "\nRuntime error 103 at SSSS:OOOO.\n",
             103, ReadOnlyHeaderLine(board_));
   // Area 1 is done, nothing is written to area 3, and the walk goes no further.
-  EXPECT_TRUE(support::TreesEqual(board_.Filled({{1, kSysop}}), board_.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board_.Filled({{1, kSysop}}), board_.Snapshot()));
 }
 
 /// A sysop name with control bytes, run in locale: the status line shows it so.
 void ExpectControlBytesShown(const std::string& locale, const std::string& shown) {
   const std::string sysop = "Sam\x01\x1b[2J\x07Op";
   Board board(sysop);
-  const support::RunResult result = RunOwnertag(board, {"/A:3"}, board.Environment(locale));
+  const harness::RunResult result = RunOwnertag(board, {"/A:3"}, board.Environment(locale));
   ExpectRun(result, Banner(locale) + Statuses({Status(3, shown.empty() ? sysop : shown)}), 0);
-  EXPECT_TRUE(support::TreesEqual(board.Filled({{3, sysop}}), board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board.Filled({{3, sysop}}), board.Snapshot()));
 }
 
 TEST(OwnertagControlBytes, SysopNameShownAsGlyphsInUtf8) {
@@ -484,7 +486,7 @@ TEST(OwnertagControlBytes, SysopNamePassedAsBytesOtherwise) { ExpectControlBytes
 TEST(OwnertagPaths, AFileBasePathThatClimbsStaysOnItsDrive) {
   // Drive D: lies two levels down, so that climbing past its root would
   // reach the test's own directory, where an outside/HDR/FDB1.HDR waits.
-  const support::Board board({.drive = 'D', .driveDir = "top/D", .ra = "D:\\RA"});
+  const harness::Board board({.drive = 'D', .driveDir = "top/D", .ra = "D:\\RA"});
   const boardgen::Config config{.systemName = "Harbour Light BBS",
                                 .sysopName = kSysop,
                                 .logFileName = "D:\\RA\\RA.LOG",
@@ -494,15 +496,15 @@ TEST(OwnertagPaths, AFileBasePathThatClimbsStaysOnItsDrive) {
   boardgen::WriteBoard(board.HostPath("top/D/RA"), board.HostPath("top/D/outside"), config,
                        {{.name = "New Uploads", .path = "D:\\FILES\\", .entries = entries}});
   board.Write("outside/HDR/FDB1.HDR", boardgen::HeaderFile(entries));
-  const support::Tree before = board.Snapshot();
+  const harness::Tree before = board.Snapshot();
 
-  const support::RunResult result =
-      support::RunProgram(OWNERTAG_EXE, {"/A:1"}, board.Environment(), board.WorkDir(), "");
+  const harness::RunResult result =
+      harness::RunProgram(OWNERTAG_EXE, {"/A:1"}, board.Environment(), board.WorkDir(), "");
   ExpectRun(result, Banner() + Statuses({Status(1, kSysop)}), 0);
-  support::Tree expected = before;
-  support::TreeEntry& onTheDrive = expected.at("top/D/outside/HDR/FDB1.HDR");
-  onTheDrive.bytes = support::WithUploader(onTheDrive.bytes, 0, kSysop);
-  EXPECT_TRUE(support::TreesEqual(expected, board.Snapshot()));
+  harness::Tree expected = before;
+  harness::TreeEntry& onTheDrive = expected.at("top/D/outside/HDR/FDB1.HDR");
+  onTheDrive.bytes = harness::WithUploader(onTheDrive.bytes, 0, kSysop);
+  EXPECT_TRUE(harness::TreesEqual(expected, board.Snapshot()));
 }
 
 // --- --dry-run ---------------------------------------------------------------
@@ -519,7 +521,7 @@ std::string Listed(int area, int record, const std::string& fileName, const std:
 TEST(OwnertagDryRun, ListsEachRecordToFillUnderItsAreasStatusLine) {
   Board board;
   const std::string forty(kFortyShown);
-  const support::RunResult result = RunOwnertag(
+  const harness::RunResult result = RunOwnertag(
       board, {"/U:Lou_Draper", "/A:1", "--dry-run", "/U:" + std::string(kFortyCharacters), "/A:3"},
       board.Environment());
   ExpectRun(result,
@@ -528,7 +530,7 @@ TEST(OwnertagDryRun, ListsEachRecordToFillUnderItsAreasStatusLine) {
                 Listed(3, 0, "FILE1.ZIP", forty.substr(0, 35)) + Listed(3, 2, "FILE3.ZIP", forty.substr(0, 35)) +
                 "Dry run: 5 records in 2 areas would change; nothing was written.\n",
             0);
-  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
 }
 
 // The dry run leaves every byte and every modification time as it was; the
@@ -552,19 +554,19 @@ TEST(OwnertagDryRun, ListsWhatTheRealRunThenChangesAndWritesNothing) {
     dryArgs.insert(dryArgs.begin() + static_cast<std::ptrdiff_t>(c.dryRunAt), "--dry-run");
     SCOPED_TRACE(::testing::PrintToString(dryArgs));
     Board board;
-    support::AgeFiles(board.Root());
-    const support::ModificationTimes times = support::FileTimes(board.Root());
-    const support::RunResult dry = RunOwnertag(board, dryArgs, board.Environment());
+    harness::AgeFiles(board.Root());
+    const harness::ModificationTimes times = harness::FileTimes(board.Root());
+    const harness::RunResult dry = RunOwnertag(board, dryArgs, board.Environment());
     EXPECT_EQ(dry.err, "");
     EXPECT_EQ(dry.exitCode, 0);
-    EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
-    EXPECT_EQ(support::FileTimes(board.Root()), times);
-    const std::vector<support::ListedChange> listed = support::ListedChanges(dry.out);
+    EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
+    EXPECT_EQ(harness::FileTimes(board.Root()), times);
+    const std::vector<harness::ListedChange> listed = harness::ListedChanges(dry.out);
     EXPECT_EQ(listed.size(), c.listed);
 
-    const support::RunResult real = RunOwnertag(board, c.args, board.Environment());
-    ExpectRun(real, support::WithoutListing(dry.out), 0);
-    EXPECT_TRUE(support::TreesEqual(support::WithListedChanges(board.Before(), board, listed), board.Snapshot()));
+    const harness::RunResult real = RunOwnertag(board, c.args, board.Environment());
+    ExpectRun(real, harness::WithoutListing(dry.out), 0);
+    EXPECT_TRUE(harness::TreesEqual(harness::WithListedChanges(board.Before(), board, listed), board.Snapshot()));
   }
 }
 
@@ -580,31 +582,31 @@ TEST(OwnertagDryRun, AnAreaProcessedTwiceIsListedPassByPass) {
                 Status(3, "Bob") + "\n" + Listed(3, 0, "FILE1.ZIP", "Bob") + Listed(3, 2, "FILE3.ZIP", "Bob") +
                 "Dry run: 4 records in 1 area would change; nothing was written.\n",
             0);
-  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
   ExpectRun(RunOwnertag(board, args, board.Environment()), Banner() + Statuses({Status(3, "Ann"), Status(3, "Bob")}),
             0);
-  EXPECT_TRUE(support::TreesEqual(board.Filled({{3, "Ann"}}), board.Snapshot()));
+  EXPECT_TRUE(harness::TreesEqual(board.Filled({{3, "Ann"}}), board.Snapshot()));
 }
 
 // A header file that the real run cannot open for writing stops the dry run
 // in the same way, after the same areas, with the same exit code.
 TEST(OwnertagDryRun, AReadOnlyHeaderFileStopsItAsItStopsTheRealRun) {
   Board board;
-  support::SetReadOnly(board.HeaderFile(3), true);
+  harness::SetReadOnly(board.HeaderFile(3), true);
   board.TakeBefore();
-  support::AgeFiles(board.Root());
-  const support::ModificationTimes times = support::FileTimes(board.Root());
-  const support::RunResult dry = RunOwnertag(board, {"--dry-run"}, board.Environment());
+  harness::AgeFiles(board.Root());
+  const harness::ModificationTimes times = harness::FileTimes(board.Root());
+  const harness::RunResult dry = RunOwnertag(board, {"--dry-run"}, board.Environment());
   ExpectRun(dry,
             Banner() + Status(1, kSysop) + "\n" + Listed(1, 1, "FILE2.ZIP", kSysop) + Listed(1, 3, "FILE4.ZIP", kSysop) +
                 Listed(1, 4, "", kSysop) + Status(3, kSysop) + "\nRuntime error 103 at SSSS:OOOO.\n",
             103, ReadOnlyHeaderLine(board));
-  EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
-  EXPECT_EQ(support::FileTimes(board.Root()), times);
+  EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
+  EXPECT_EQ(harness::FileTimes(board.Root()), times);
 
-  const support::RunResult real = RunOwnertag(board, {}, board.Environment());
-  ExpectRun(real, support::WithoutListing(support::MaskPlace(dry.out)), 103, ReadOnlyHeaderLine(board));
-  EXPECT_TRUE(support::TreesEqual(board.Filled({{1, kSysop}}), board.Snapshot()));
+  const harness::RunResult real = RunOwnertag(board, {}, board.Environment());
+  ExpectRun(real, harness::WithoutListing(harness::MaskPlace(dry.out)), 103, ReadOnlyHeaderLine(board));
+  EXPECT_TRUE(harness::TreesEqual(board.Filled({{1, kSysop}}), board.Snapshot()));
 }
 
 }  // namespace
@@ -626,13 +628,13 @@ TEST(OwnertagCodePage, NameStoredInThePagesBytesAndShownInUtf8) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     Board board;
-    support::Environment env = board.Environment("C.UTF-8");
+    harness::Environment env = board.Environment("C.UTF-8");
     env["DOSCODEPAGE"] = c.page;
-    const support::RunResult result = RunOwnertag(board, {"/U:" + c.typed, "/A:3"}, env);
+    const harness::RunResult result = RunOwnertag(board, {"/U:" + c.typed, "/A:3"}, env);
     std::string banner = Banner();
-    if (!support::UnderWine()) banner.replace(banner.find('\xE1'), 1, c.sharpS);
-    ExpectRun(result, banner + Statuses({Status(3, support::UnderWine() ? c.stored : c.typed)}), 0);
-    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, c.stored}}), board.Snapshot()));
+    if (!harness::UnderWine()) banner.replace(banner.find('\xE1'), 1, c.sharpS);
+    ExpectRun(result, banner + Statuses({Status(3, harness::UnderWine() ? c.stored : c.typed)}), 0);
+    EXPECT_TRUE(harness::TreesEqual(board.Filled({{3, c.stored}}), board.Snapshot()));
   }
 }
 
@@ -656,7 +658,7 @@ TEST(OwnertagCodePage, CharacterOutsideThePageRefusedWithNothingWritten) {
       {"866", {"/U:Stra\u00DFe"}, refused(1, "866"), 1, "/U:Stra\u00DFe\n"},
       {"852", {"/U:\u0418\u0432\u0430\u043D", "/U:\u00DF"}, refused(1, "852"), 1, "/U:\u0418\u0432\u0430\u043D\n"},
       {"", {"/U:Z\u0142oty", "--help"},
-       kUsage + kDryRunHelp + "\n" + support::HelpNeeds("ownertag", " /U:Lou_Draper /A:3"), 0, ""},
+       kUsage + kDryRunHelp + "\n" + harness::HelpNeeds("ownertag", " /U:Lou_Draper /A:3"), 0, ""},
       {"", {"/U:Z\u0142oty", "--version"}, "ownertag 0.95\n", 0, ""},
       {"", {"/U:Z\u0142oty", "-x"}, ErrorBox("Unknown option -x; options start with /"), 1,
        "Try 'ownertag --help'.\n"},
@@ -665,10 +667,10 @@ TEST(OwnertagCodePage, CharacterOutsideThePageRefusedWithNothingWritten) {
     SCOPED_TRACE(c.page + " " + ::testing::PrintToString(c.args));
     Board board;
     board.TakeBefore();
-    support::Environment env = board.Environment("C.UTF-8");
+    harness::Environment env = board.Environment("C.UTF-8");
     env["DOSCODEPAGE"] = c.page;
     ExpectRun(RunOwnertag(board, c.args, env), c.output, c.exitCode, c.err);
-    EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
   }
 }
 
@@ -678,14 +680,14 @@ TEST(OwnertagCodePage, BytesThatAreNotUtf8PassUnchanged) {
   for (const std::string locale : {"C", "C.UTF-8"}) {
     SCOPED_TRACE(locale);
     Board board;
-    support::Environment env = board.Environment(locale);
+    harness::Environment env = board.Environment(locale);
     env["DOSCODEPAGE"] = "866";
-    const support::RunResult result = RunOwnertag(board, {"/U:\x88\xA2\xA0\xAD", "/A:3"}, env);
+    const harness::RunResult result = RunOwnertag(board, {"/U:\x88\xA2\xA0\xAD", "/A:3"}, env);
     std::string output = Banner() + Statuses({Status(3, "\x88\xA2\xA0\xAD")});
     if (locale != "C") output = Banner() + Statuses({Status(3, "\u0418\u0432\u0430\u043D")});
     if (locale != "C") output.replace(output.find('\xE1'), 1, "\u0441");
     ExpectRun(result, output, 0);
-    EXPECT_TRUE(support::TreesEqual(board.Filled({{3, "\x88\xA2\xA0\xAD"}}), board.Snapshot()));
+    EXPECT_TRUE(harness::TreesEqual(board.Filled({{3, "\x88\xA2\xA0\xAD"}}), board.Snapshot()));
   }
 }
 
@@ -697,11 +699,11 @@ TEST(OwnertagCodePage, UnknownCodePageRefused) {
       SCOPED_TRACE(value + " " + ::testing::PrintToString(args));
       Board board;
       board.TakeBefore();
-      support::Environment env = board.Environment();
+      harness::Environment env = board.Environment();
       env["DOSCODEPAGE"] = value;
       ExpectRun(RunOwnertag(board, args, env),
                 ErrorBox("DOSCODEPAGE names no single-byte DOS code page that this system converts"), 1, value + "\n");
-      EXPECT_TRUE(support::TreesEqual(board.Before(), board.Snapshot()));
+      EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
     }
   }
 }

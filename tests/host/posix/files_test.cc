@@ -1,5 +1,5 @@
 #include "host/posix/posix_host_fixture.h"
-#include "support/line_file.h"
+#include "harness/line_file.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -15,8 +15,8 @@
 #include <thread>
 #include <utility>
 
-#include "support/file_tree.h"
-#include "support/special_files.h"
+#include "harness/file_tree.h"
+#include "harness/special_files.h"
 
 namespace host::posix_test {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 TEST_F(PosixHostTest, OpenResults) {
   WriteFileBytes(dir_ / "data.dat", "data");
   WriteFileBytes(dir_ / "ro.dat", "read-only");
-  support::SetReadOnly(dir_ / "ro.dat", true);
+  harness::SetReadOnly(dir_ / "ro.dat", true);
   ASSERT_EQ(mkdir((dir_ / "sub").c_str(), 0755), 0);
   const struct {
     std::string dosPath;
@@ -166,12 +166,12 @@ TEST_F(PosixHostTest, OpensNeverWait) {
 }
 
 TEST_F(PosixHostTest, ABlockDeviceIsRefusedLikeAFifo) {
-  if (const std::string why = support::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
-  const support::TempDir backing;
+  if (const std::string why = harness::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+  const harness::TempDir backing;
   const std::string bytes(65536, 'B');
   WriteFileBytes(backing / "disk.img", bytes);
   std::string whyNot;
-  std::unique_ptr<support::LoopDevice> device = support::LoopDevice::Attach(backing / "disk.img", whyNot);
+  std::unique_ptr<harness::LoopDevice> device = harness::LoopDevice::Attach(backing / "disk.img", whyNot);
   if (!device) GTEST_SKIP() << whyNot;
   device->MakeNode(dir_ / "block.def");
   const std::pair<Opener, DosError> openers[] = {{Opener::kReadWrite, 5}, {Opener::kRead, 5}, {Opener::kAppend, 5},
@@ -197,9 +197,9 @@ TEST_F(PosixHostTest, CreateTruncatesTheCaseBlindMatch) {
   EXPECT_EQ(file->Close(), dos_error::kNone);
   ASSERT_EQ(host().files.Create("New.Txt", CreateMode::kTruncate, file), dos_error::kNone);
   EXPECT_EQ(file->Close(), dos_error::kNone);
-  EXPECT_EQ(support::Snapshot(dir_.path()),
-            (support::Tree{{"LOG.TXT", support::TreeEntry::File("new\r\n")},
-                           {"New.Txt", support::TreeEntry::File("")}}));
+  EXPECT_EQ(harness::Snapshot(dir_.path()),
+            (harness::Tree{{"LOG.TXT", harness::TreeEntry::File("new\r\n")},
+                           {"New.Txt", harness::TreeEntry::File("")}}));
 }
 
 TEST_F(PosixHostTest, CreateExclusiveLeavesAnExistingFileAlone) {
@@ -231,7 +231,7 @@ TEST_F(PosixHostTest, AppendCutsAnEndOfFileMarkNearTheEnd) {
   };
   for (const auto& c : cases) {
     WriteFileBytes(dir_ / "ra.log", c.before);
-    support::LineFile file;
+    harness::LineFile file;
     ASSERT_EQ(file.OpenAppend(host().files, "RA.LOG"), dos_error::kNone);
     EXPECT_EQ(file.WriteLine("X"), dos_error::kNone);
     EXPECT_EQ(file->Close(), dos_error::kNone);
@@ -400,7 +400,7 @@ class ScopedFileSizeLimit {
 
 TEST_F(PosixHostTest, AFileSizeLimitIsAFullDiskAndTakesBackThePartOfALine) {
   // The host ignores SIGXFSZ: the write past the limit fails with EFBIG.
-  support::LineFile report;
+  harness::LineFile report;
   ASSERT_EQ(report.Create(host().files, "bbsdiag.txt"), dos_error::kNone);
   const ScopedFileSizeLimit limit(30);
   EXPECT_EQ(report.WriteLine("Starting BBSDIAG program"), dos_error::kNone);

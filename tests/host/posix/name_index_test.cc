@@ -15,9 +15,9 @@
 
 #include "dos/dos_path.h"
 #include "host/posix/paths.h"
-#include "support/file_tree.h"
-#include "support/special_files.h"
-#include "support/temp_dir.h"
+#include "harness/file_tree.h"
+#include "harness/special_files.h"
+#include "harness/temp_dir.h"
 
 namespace host {
 namespace {
@@ -26,16 +26,16 @@ namespace {
 class ResolveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    support::WriteFileBytes(dir_ / "RA/CONFIG.RA", "upper");
-    support::WriteFileBytes(dir_ / "RA/config.ra", "lower");
-    support::WriteFileBytes(dir_ / "RA/Files.Ra", "files");
-    support::WriteFileBytes(dir_ / "RA/HDR/FDB1.HDR", "hdr");
-    support::WriteFileBytes(dir_ / "RA/HDR/fdb12.hdr", "hdr");
+    harness::WriteFileBytes(dir_ / "RA/CONFIG.RA", "upper");
+    harness::WriteFileBytes(dir_ / "RA/config.ra", "lower");
+    harness::WriteFileBytes(dir_ / "RA/Files.Ra", "files");
+    harness::WriteFileBytes(dir_ / "RA/HDR/FDB1.HDR", "hdr");
+    harness::WriteFileBytes(dir_ / "RA/HDR/fdb12.hdr", "hdr");
   }
 
   HostPath Path(std::vector<std::string> components) const { return HostPath{dir_.path(), std::move(components)}; }
 
-  support::TempDir dir_;
+  harness::TempDir dir_;
 };
 
 TEST_F(ResolveTest, Cases) {
@@ -112,14 +112,14 @@ class NameIndexTest : public ::testing::Test {
   /// A time well in the past, with nanoseconds.
   static constexpr std::int64_t kListed = 1'600'000'000 * kSecond + 123'456'789;
 
-  void SetUp() override { support::WriteFileBytes(dir_ / "HDR/Fdb1.hdr", "mixed"); }
+  void SetUp() override { harness::WriteFileBytes(dir_ / "HDR/Fdb1.hdr", "mixed"); }
 
   std::string Lookup(const std::string& name) {
     const std::string resolved = index_.Resolve(HostPath{dir_ / "HDR", {name}});
     return resolved.substr(resolved.find_last_of('/') + 1);
   }
 
-  support::TempDir dir_;
+  harness::TempDir dir_;
   std::int64_t now_ = kListed + 10 * kSecond;
   /// The clock is read once as each listing begins.
   int listings_ = 0;
@@ -146,12 +146,12 @@ TEST_F(NameIndexTest, AModificationTimePutBackHidesNoChange) {
   EXPECT_EQ(Lookup("fdb1.hdr"), "Fdb1.hdr");
   // A new variant that sorts first, the modification time put back as
   // touch -r, rsync -t or tar do: the change time shows it.
-  support::LetChangeTimeMove(dir_ / "HDR");
-  support::WriteFileBytes(dir_ / "HDR/FDB1.HDR", "upper");
+  harness::LetChangeTimeMove(dir_ / "HDR");
+  harness::WriteFileBytes(dir_ / "HDR/FDB1.HDR", "upper");
   SetModified(dir_ / "HDR", kListed);
   EXPECT_EQ(Lookup("fdb1.hdr"), "FDB1.HDR");
   // And the entry removed again.
-  support::LetChangeTimeMove(dir_ / "HDR");
+  harness::LetChangeTimeMove(dir_ / "HDR");
   ASSERT_EQ(std::remove((dir_ / "HDR/FDB1.HDR").c_str()), 0);
   SetModified(dir_ / "HDR", kListed);
   EXPECT_EQ(Lookup("fdb1.hdr"), "Fdb1.hdr");
@@ -186,7 +186,7 @@ TEST_F(NameIndexTest, AListingIsKeptOnlyWhenTheDirectoryHadSettledForTwoSeconds)
 
 TEST_F(NameIndexTest, TheMatchingRuleIsTheSameWithAnIndex) {
   for (const char* name : {"CONFIG.RA", "config.ra", "Config.Ra", "FILES.RA", "files.ra.bak"}) {
-    support::WriteFileBytes(dir_ / ("HDR/" + std::string(name)), name);
+    harness::WriteFileBytes(dir_ / ("HDR/" + std::string(name)), name);
   }
   const struct {
     std::string spelled;
@@ -212,13 +212,13 @@ TEST_F(NameIndexTest, TheMatchingRuleIsTheSameWithAnIndex) {
 struct IndexedDirectory {
   explicit IndexedDirectory(bool rooted) : roots(DrivesOf(dir)), index(rooted ? NameIndex(roots) : NameIndex()) {}
 
-  static DriveMap DrivesOf(const support::TempDir& dir) {
+  static DriveMap DrivesOf(const harness::TempDir& dir) {
     DriveMap drives;
     drives.roots[2] = dir.path();
     return drives;
   }
 
-  support::TempDir dir;
+  harness::TempDir dir;
   DriveDirectories roots;
   NameIndex index;
 };
@@ -228,10 +228,10 @@ TEST(NameIndex, ChangesOfAnotherProcessAreSeenAtOnce) {
   for (const bool rooted : {false, true}) {
     SCOPED_TRACE(rooted ? "from the drive's root" : "walked whole");
     IndexedDirectory indexed(rooted);
-    const support::TempDir& dir = indexed.dir;
+    const harness::TempDir& dir = indexed.dir;
     NameIndex& index = indexed.index;
     const std::string hdr = dir / "HDR";
-    support::WriteFileBytes(dir / "HDR/FDB1.HDR", "header");
+    harness::WriteFileBytes(dir / "HDR/FDB1.HDR", "header");
     const HostPath path{dir.path(), {"hdr", "fdb1.hdr"}};
     const std::int64_t old = WallClockNow() - 100 * kSecond;
     const struct {
@@ -268,10 +268,10 @@ TEST(NameIndex, AWalkUsedAgainSeesEveryChangeOfItsDirectories) {
   for (const bool rooted : {false, true}) {
     SCOPED_TRACE(rooted ? "from the drive's root" : "walked whole");
     IndexedDirectory indexed(rooted);
-    const support::TempDir& dir = indexed.dir;
+    const harness::TempDir& dir = indexed.dir;
     NameIndex& index = indexed.index;
     const std::string board = dir / "RA";
-    support::WriteFileBytes(board + "/FDB/HDR/FDB1.HDR", "header");
+    harness::WriteFileBytes(board + "/FDB/HDR/FDB1.HDR", "header");
     // The directories' spelling differs below RA, as the editors spell them.
     const HostPath path{dir.path(), {"RA", "fdb", "hdr", "fdb1.hdr"}};
     const std::int64_t old = WallClockNow() - 100 * kSecond;

@@ -15,7 +15,7 @@
 
 #include "dos/dos_path.h"
 #include "host/posix/paths.h"
-#include "support/special_files.h"
+#include "harness/special_files.h"
 
 namespace host::posix_test {
 namespace {
@@ -33,9 +33,9 @@ struct TestLink {
 enum class Anchor { kCurrentDirectory, kDrive, kHostPath };
 
 TEST_F(PosixHostTest, LinksAreFollowedOnlyWhereTheirOwnerMayGo) {
-  if (const std::string why = support::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = harness::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
   constexpr uid_t kRoot = 0;
-  constexpr uid_t kOther = support::kOtherUser;
+  constexpr uid_t kOther = harness::kOtherUser;
   const struct {
     std::string name;
     std::vector<TestLink> links;  ///< made in the board's directory B
@@ -62,17 +62,17 @@ TEST_F(PosixHostTest, LinksAreFollowedOnlyWhereTheirOwnerMayGo) {
       SCOPED_TRACE(c.name + (anchor == Anchor::kCurrentDirectory ? ", below the current directory"
                              : anchor == Anchor::kDrive         ? ", below a drive's root"
                                                                 : ", a host path"));
-      const support::TempDir board;
-      const support::TempDir away;
+      const harness::TempDir board;
+      const harness::TempDir away;
       const std::string target = c.inDirectory ? away / "dir/target.dat" : away / "target.dat";
       WriteFileBytes(target, "target");
-      support::SetOwner(c.inDirectory ? away / "dir" : target, c.targetOwner);
+      harness::SetOwner(c.inDirectory ? away / "dir" : target, c.targetOwner);
       ASSERT_EQ(mkdir((board / "B").c_str(), 0755), 0);
       ASSERT_EQ(mkdir((board / "B/sub").c_str(), 0755), 0);
       for (const TestLink& link : c.links) {
         const std::string to = link.target.starts_with('@') ? away / link.target.substr(1) : link.target;
         ASSERT_EQ(symlink(to.c_str(), (board / "B/" + link.name).c_str()), 0);
-        support::SetOwner(board / "B/" + link.name, link.owner);
+        harness::SetOwner(board / "B/" + link.name, link.owner);
       }
       std::string dosPath = "B\\" + c.opened;
       EnterDirectory(anchor == Anchor::kCurrentDirectory ? board.path() : dir_.path());
@@ -103,10 +103,10 @@ TEST_F(PosixHostTest, LinksAreFollowedOnlyWhereTheirOwnerMayGo) {
 }
 
 TEST_F(PosixHostTest, NothingIsMadeThroughALinkThatIsNotFollowed) {
-  if (const std::string why = support::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
-  const support::TempDir away;
+  if (const std::string why = harness::WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+  const harness::TempDir away;
   ASSERT_EQ(symlink((away / "theirs.dat").c_str(), (dir_ / "theirs.lnk").c_str()), 0);
-  support::SetOwner(dir_ / "theirs.lnk", support::kOtherUser);
+  harness::SetOwner(dir_ / "theirs.lnk", harness::kOtherUser);
   ASSERT_EQ(symlink((away / "own.dat").c_str(), (dir_ / "own.lnk").c_str()), 0);
   const struct {
     std::string dosPath;
@@ -262,7 +262,7 @@ TEST_F(PosixHostTest, AFileSystemUsesTheDrivesAndDirectoryItIsGiven) {
 }
 
 TEST(DriveDirectories, APathBelowARootIsWalkedFromIt) {
-  support::TempDir dir;
+  harness::TempDir dir;
   std::filesystem::create_directories(dir / "c/d");
   DriveMap drives;
   drives.roots[2] = dir / "c";
@@ -297,8 +297,8 @@ TEST(DriveDirectories, APathBelowARootIsWalkedFromIt) {
 }
 
 TEST(DriveMapFromEnvironment, ResolvesLinksAndSkipsEmptyValues) {
-  support::TempDir dir;
-  support::WriteFileBytes(dir / "board/x", "");
+  harness::TempDir dir;
+  harness::WriteFileBytes(dir / "board/x", "");
   ASSERT_EQ(symlink((dir / "board").c_str(), (dir / "link").c_str()), 0);
   const std::map<std::string, std::string> environment = {
       {"DOSDRIVE_D", dir / "link/"}, {"DOSDRIVE_E", ""}, {"DOSDRIVE_F", dir / "none//"}};

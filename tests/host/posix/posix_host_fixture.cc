@@ -31,7 +31,7 @@ DosError OpenWith(FileSystem& files, Opener opener, const std::string& dosPath, 
   return -1;
 }
 
-int QueryInChildStatus(const support::Pty* pty, const std::function<void(pid_t)>& terminal) {
+int QueryInChildStatus(const harness::Pty* pty, const std::function<void(pid_t)>& terminal) {
   const pid_t child = fork();
   if (child == 0) {
     setsid();

@@ -25,17 +25,17 @@
 #include <vector>
 
 #include "host/posix/posix_host.h"
-#include "support/file_tree.h"
-#include "support/pty.h"
-#include "support/temp_dir.h"
-#include "testing/forwarding_system_calls.h"
+#include "harness/file_tree.h"
+#include "harness/pty.h"
+#include "harness/temp_dir.h"
+#include "doubles/forwarding_system_calls.h"
 
 namespace host::posix_test {
 
 using namespace std::chrono_literals;
-using support::Pty;
-using support::ReadFileText;
-using support::WriteFileBytes;
+using harness::Pty;
+using harness::ReadFileText;
+using harness::WriteFileBytes;
 
 inline char kProgramName[] = "host_tests";
 inline char* kNoParameters[] = {kProgramName, nullptr};
@@ -162,7 +162,7 @@ class PosixHostTest : public ::testing::Test {
     return error;
   }
 
-  support::TempDir dir_;
+  harness::TempDir dir_;
   std::vector<std::unique_ptr<ScopedEnv>> drives_;
   std::string savedDirectory_;
   std::unique_ptr<PosixHost> host_;
@@ -278,6 +278,6 @@ enum QueryOutcome { kNoAnswer = 200, kBadSettings, kTooSlow, kTooQuick };
 /// the pty (none when pty is null), while terminal(child) plays the
 /// terminal, and returns the child's wait status; it exits with the row or
 /// a QueryOutcome.
-int QueryInChildStatus(const support::Pty* pty, const std::function<void(pid_t)>& terminal);
+int QueryInChildStatus(const harness::Pty* pty, const std::function<void(pid_t)>& terminal);
 
 }  // namespace host::posix_test

@@ -40,7 +40,7 @@ TEST(TerminalInPlaceOfAFile, DoesNotBecomeTheControllingTerminal) {
 TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullForReading) {
   struct stat null;
   ASSERT_EQ(stat("/dev/null", &null), 0);
-  const support::TempDir dir;
+  const harness::TempDir dir;
   const std::vector<int> cases[] = {{0, 1, 2}, {1}, {0, 2}, {2}, {}};
   for (const std::vector<int>& closed : cases) {
     const int code = InChild([&] {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace host {
 namespace {
@@ -44,7 +44,7 @@ class StoreGuardTest : public ::testing::Test {
     EXPECT_EQ(GuardedCopy(window_ + 2 * kPage + 10, kData, 4), 0u);
   }
 
-  support::TempDir dir_;
+  harness::TempDir dir_;
   int fd_ = -1;
   std::uint8_t* window_ = nullptr;
 };

@@ -11,8 +11,8 @@
 
 #include "host/posix/console.h"
 #include "host/posix/files.h"
-#include "support/temp_dir.h"
-#include "testing/forwarding_system_calls.h"
+#include "harness/temp_dir.h"
+#include "doubles/forwarding_system_calls.h"
 
 namespace host {
 namespace {
@@ -65,7 +65,7 @@ TEST(SystemCalls, EachCallOfTheFilesCanFail) {
       {"the close", Call::kClose, false, dos_error::kNone, dos_error::kDeviceFault},
   };
   for (const auto& c : cases) {
-    const support::TempDir dir;
+    const harness::TempDir dir;
     std::ofstream(dir / "REC.DAT") << "record";
     DriveMap drives;
     drives.roots['C' - 'A'] = std::filesystem::canonical(dir.path()).string();

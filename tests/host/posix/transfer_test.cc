@@ -1,5 +1,5 @@
 #include "host/posix/posix_host_fixture.h"
-#include "support/line_file.h"
+#include "harness/line_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -129,7 +129,7 @@ TEST_F(SplitTransferTest, WriteFailures) {
 
 TEST_F(SplitTransferTest, AppendCutsTheMarkAcrossPieces) {
   WriteFileBytes(dir_ / "ra.log", "text\x1a\x1a");
-  support::LineFile file;
+  harness::LineFile file;
   ASSERT_EQ(file.OpenAppend(fakeHost_.files, "ra.log"), dos_error::kNone);
   EXPECT_EQ(file.WriteLine("more"), dos_error::kNone);
   EXPECT_EQ(file->Close(), dos_error::kNone);
@@ -151,11 +151,11 @@ TEST_F(SplitTransferTest, AFullDiskTakesBackThePartOfALine) {
       {{Step{SIZE_MAX, ENOSPC}}, dos_error::kDiskFull},  // nothing stored
   };
   for (const auto& c : cases) {
-    support::LineFile report;
+    harness::LineFile report;
     ASSERT_EQ(report.Create(fakeHost_.files, "bbsdiag.txt"), dos_error::kNone);
-    support::LineFile appended;
+    harness::LineFile appended;
     ASSERT_EQ(appended.OpenAppend(fakeHost_.files, "ra.log"), dos_error::kNone);
-    for (support::LineFile* file : {&report, &appended}) {
+    for (harness::LineFile* file : {&report, &appended}) {
       EXPECT_EQ(file->WriteLine("Starting BBSDIAG program"), dos_error::kNone);
       calls_.writes = c.script;
       EXPECT_EQ(file->WriteLine("Uploaded by = |Lou Draper|"), c.expected);
@@ -188,7 +188,7 @@ TEST_F(SplitTransferTest, ALineCutShortStaysWhenAnotherWriterAppended) {
   };
   for (const auto& c : cases) {
     WriteFileBytes(dir_ / "RA.LOG", log);
-    support::LineFile file;
+    harness::LineFile file;
     ASSERT_EQ(file.OpenAppend(fakeHost_.files, "ra.log"), dos_error::kNone);
     if (c.beforeTheWrite) {
       otherNodeAppends();

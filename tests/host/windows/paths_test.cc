@@ -37,10 +37,16 @@ TEST(WindowsPath, OnAMappedDrive) {
       {"..\\FILES\\.\\FDB1.HDR", L"D:\\retro\\bbs\\FILES\\FDB1.HDR"},
       // ".." never climbs above the drive's root.
       {"..\\..\\..\\WINDOWS\\WIN.INI", L"D:\\retro\\bbs\\WINDOWS\\WIN.INI"},
-      {"C:\\..\\..", L"D:\\retro\\bbs"},
+      {"C:\\..\\..\\x", L"D:\\retro\\bbs\\x"},
+      // ".." at the end names a directory, never a file.
+      {"C:\\..\\..", std::nullopt},
       // The empty name after a last separator is no file.
       {"C:\\", std::nullopt},
       {"C:\\RA\\CONFIG.RA\\", std::nullopt},
+      // Windows would drop the dots and blanks at the end of a name.
+      {"C:\\RA\\FILES.RA...", std::nullopt},
+      {"C:\\RA\\FILES.RA  ", std::nullopt},
+      {"C:\\RA.\\FILES.RA", std::nullopt},
       {"C:/RA/CONFIG.RA/", std::nullopt},
       {"\\", std::nullopt},
       {"", L"D:\\retro\\bbs\\RA"},
@@ -64,7 +70,7 @@ TEST(WindowsPath, OnRealDrives) {
   } cases[] = {
       {"CONFIG.RA", L"E:\\bbs\\RA\\CONFIG.RA"},
       {"\\RA", L"E:\\RA"},
-      {"..\\..\\..", L"E:\\"},
+      {"..\\..\\..\\x", L"E:\\x"},
       {"E:", L"E:\\bbs\\RA"},
       // Another drive's current directory is not known: its root is used.
       {"F:FILES\\FDB1.HDR", L"F:\\FILES\\FDB1.HDR"},

@@ -13,9 +13,9 @@
 #include "boardgen/boardgen.h"
 #include "diag/report.h"
 #include "dos/file_rules.h"
-#include "support/line_file.h"
-#include "testing/captured_console.h"
-#include "testing/fixed_process.h"
+#include "doubles/captured_console.h"
+#include "doubles/fixed_process.h"
+#include "harness/line_file.h"
 
 namespace host::windows {
 namespace {
@@ -184,7 +184,7 @@ TEST_F(WindowsFileSystemTest, LinesWrittenAndReadBack) {
 TEST_F(WindowsFileSystemTest, AppendCutsAtTheEndOfFileMark) {
   Make("C:\\RA\\LOG.TXT", "a\r\n\x1A\x1A");
   {
-    support::LineFile file;
+    harness::LineFile file;
     ASSERT_EQ(file.OpenAppend(*files_, "C:\\RA\\LOG.TXT"), 0);
     EXPECT_EQ(file.WriteLine("b"), 0);
   }
@@ -295,7 +295,7 @@ TEST_F(WindowsFileSystemTest, AFullDiskTakesBackThePartOfALineUnlessAnotherNodeA
     Make("LOG.TXT", log);
     WatchingCalls calls(InRa(L"LOG.TXT"));
     WindowsFileSystem files(Drives(), calls);
-    support::LineFile file;
+    harness::LineFile file;
     ASSERT_EQ(file.OpenAppend(files, "LOG.TXT"), 0);
     calls.writes = {{c.beforeThePart, 5}, {c.beforeTheFailure, MAXDWORD, true}};
     EXPECT_EQ(file.WriteLine("> 05-Jan 09:07:03 RA01 Area empty?"), dos_error::kDiskFull);
