@@ -1,5 +1,7 @@
 #include "doubles/fault_host.h"
 
+#include <utility>
+
 namespace reliability {
 
 using host::DosError;
@@ -85,23 +87,40 @@ class FaultFile : public host::File {
     return faults_.Finish(error);
   }
 
-  /// Seen as a write at the store's byte position.
-  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced, std::size_t size,
-                 std::uint64_t recordEnd) override {
+  /// Seen as a write at the store's byte position, as is the plain
+  /// write that the rules above make for a file that has no mapping.
+  DosError StoreMapped(std::uint64_t position, const std::uint8_t* data, std::size_t size, std::uint64_t recordEnd,
+                       host::MappedStore& store) override {
     if (faults_.Begin(FileOperation::kWrite, {}, &place_, Bytes(data, size), position)) {
       return faults_.Finish(faults_.failError_);
     }
-    return faults_.Finish(inner_->Store(position, data, replaced, size, recordEnd));
+    const DosError error = inner_->StoreMapped(position, data, size, recordEnd, store);
+    unmappedStore_ = error == dos_error::kNone && !store.mapped;
+    return faults_.Finish(error);
   }
 
-  /// Seen as a write, as Store is.
-  DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                        std::size_t size, std::uint64_t recordEnd) override {
+  /// Seen as a write, as a store is; but the plain write that goes on
+  /// with a store that found no mapping is that same store.
+  DosError WriteAt(std::uint64_t position, const std::uint8_t* data, std::size_t size, std::size_t& stored) override {
+    if (std::exchange(unmappedStore_, false)) return inner_->WriteAt(position, data, size, stored);
     if (faults_.Begin(FileOperation::kWrite, {}, &place_, Bytes(data, size), position)) {
       return faults_.Finish(faults_.failError_);
     }
-    return faults_.Finish(inner_->StoreByWrite(position, data, replaced, size, recordEnd));
+    return faults_.Finish(inner_->WriteAt(position, data, size, stored));
   }
+
+  // The steps of the rules above that go with a counted operation (the
+  // put-back of its store, the end-of-file mark of its open, the take-back
+  // of its line, the length test of a store) are passed on uncounted, as
+  // the parts of that operation they were before the rules moved above.
+  void PutBack(std::uint64_t position, const std::uint8_t* data, std::size_t size, bool mapped) override {
+    inner_->PutBack(position, data, size, mapped);
+  }
+  DosError ReadAt(std::uint64_t position, std::uint8_t* data, std::size_t size, std::size_t& done) override {
+    return inner_->ReadAt(position, data, size, done);
+  }
+  DosError Length(std::optional<std::uint64_t>& length) override { return inner_->Length(length); }
+  DosError Truncate(std::uint64_t length) override { return inner_->Truncate(length); }
 
   DosError AtEnd(bool& atEnd) override {
     if (faults_.Begin(FileOperation::kAtEnd, {}, &place_)) return faults_.Finish(faults_.failError_);
@@ -113,9 +132,12 @@ class FaultFile : public host::File {
     return faults_.Finish(inner_->ReadLine(maxLength, line));
   }
 
-  DosError WriteLine(std::string_view text) override {
-    if (faults_.Begin(FileOperation::kWriteLine, {}, &place_, text)) return faults_.Finish(faults_.failError_);
-    return faults_.Finish(inner_->WriteLine(text));
+  DosError WriteLine(std::string_view text, std::size_t& stored) override {
+    if (faults_.Begin(FileOperation::kWriteLine, {}, &place_, text)) {
+      stored = 0;
+      return faults_.Finish(faults_.failError_);
+    }
+    return faults_.Finish(inner_->WriteLine(text, stored));
   }
 
   DosError Close() override {
@@ -152,6 +174,8 @@ class FaultFile : public host::File {
   FaultFiles& faults_;
   std::unique_ptr<host::File> inner_;
   FaultFiles::OpenPlace place_;
+  /// The last store found no mapping: its plain write comes next.
+  bool unmappedStore_ = false;
 };
 
 bool FaultFiles::Begin(FileOperation operation, std::string_view path, const OpenPlace* place, std::string_view data,

@@ -65,10 +65,6 @@ Node* HostDirectory(Node& root, std::string_view hostPath, bool make) {
   return node;
 }
 
-/// The end-of-file mark looked for in a file's last bytes when appending.
-constexpr std::size_t kEndOfFileMarkWindow = 128;
-constexpr char kEndOfFileMark = 26;
-
 class MemoryFile : public host::File {
  public:
   /// How the file was opened; a transfer that the open did not allow
@@ -105,25 +101,53 @@ class MemoryFile : public host::File {
     Put(reinterpret_cast<const char*>(data), size);
     return dos_error::kNone;
   }
-  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t*, std::size_t size,
-                 std::uint64_t recordEnd) override {
+  DosError ReadAt(std::uint64_t position, std::uint8_t* data, std::size_t size, std::size_t& done) override {
+    if (node_ == nullptr) return dos_error::kFileNotOpen;
+    if (mode_ == Mode::kWrite) return dos_error::kGeneralFailure;
+    done = PeekAt(position, data, size);
+    return dos_error::kNone;
+  }
+  /// Memory is the file's mapping, and never faults.
+  DosError StoreMapped(std::uint64_t position, const std::uint8_t* data, std::size_t size, std::uint64_t recordEnd,
+                       host::MappedStore& store) override {
     if (node_ == nullptr) return dos_error::kFileNotOpen;
     if (mode_ == Mode::kRead) return dos_error::kGeneralFailure;
     readAhead_.Drop();
     // A record that the file no longer holds whole takes nothing.
     std::string& bytes = node_->bytes;
-    if (recordEnd > bytes.size()) return dos_error::kNone;
-    std::memcpy(bytes.data() + position, data, size);
+    const bool whole = recordEnd <= bytes.size();
+    if (whole) std::memcpy(bytes.data() + position, data, size);
+    store = host::MappedStore{true, whole ? size : 0, bytes.size()};
     return dos_error::kNone;
   }
-  /// No mapping: a store is a plain write already.
-  DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                        std::size_t size, std::uint64_t recordEnd) override {
-    return Store(position, data, replaced, size, recordEnd);
+  DosError WriteAt(std::uint64_t position, const std::uint8_t* data, std::size_t size, std::size_t& stored) override {
+    if (node_ == nullptr) return dos_error::kFileNotOpen;
+    if (mode_ == Mode::kRead) return dos_error::kGeneralFailure;
+    readAhead_.Drop();
+    std::string& bytes = node_->bytes;
+    if (position + size > bytes.size()) bytes.resize(static_cast<std::size_t>(position + size), '\0');
+    std::memcpy(bytes.data() + position, data, size);
+    stored = size;
+    return dos_error::kNone;
+  }
+  void PutBack(std::uint64_t position, const std::uint8_t* data, std::size_t size, bool) override {
+    if (node_ == nullptr || position + size > node_->bytes.size()) return;
+    std::memcpy(node_->bytes.data() + position, data, size);
   }
   DosError AtEnd(bool& atEnd) override {
     if (node_ == nullptr) return dos_error::kFileNotOpen;
     atEnd = position_ >= node_->bytes.size();
+    return dos_error::kNone;
+  }
+  DosError Length(std::optional<std::uint64_t>& length) override {
+    if (node_ == nullptr) return dos_error::kFileNotOpen;
+    length = node_->bytes.size();
+    return dos_error::kNone;
+  }
+  DosError Truncate(std::uint64_t length) override {
+    if (node_ == nullptr) return dos_error::kFileNotOpen;
+    if (mode_ == Mode::kRead) return dos_error::kGeneralFailure;
+    node_->bytes.resize(static_cast<std::size_t>(length), '\0');
     return dos_error::kNone;
   }
   DosError ReadLine(std::size_t maxLength, host::TextLine& line) override {
@@ -134,13 +158,14 @@ class MemoryFile : public host::File {
       return dos_error::kNone;
     });
   }
-  DosError WriteLine(std::string_view text) override {
+  DosError WriteLine(std::string_view text, std::size_t& stored) override {
     if (node_ == nullptr) return dos_error::kFileNotOpen;
     if (mode_ == Mode::kRead) return dos_error::kGeneralFailure;
     readAhead_.Drop();
     std::string line(text);
     line += "\r\n";
     Put(line.data(), line.size());
+    stored = line.size();
     return dos_error::kNone;
   }
   DosError Close() override {
@@ -151,11 +176,12 @@ class MemoryFile : public host::File {
 
  private:
   /// Copies up to size bytes from the position, leaving the position alone.
-  std::size_t Peek(std::uint8_t* data, std::size_t size) const {
+  std::size_t Peek(std::uint8_t* data, std::size_t size) const { return PeekAt(position_, data, size); }
+  std::size_t PeekAt(std::uint64_t position, std::uint8_t* data, std::size_t size) const {
     const std::string& bytes = node_->bytes;
-    if (position_ >= bytes.size()) return 0;
-    const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(size, bytes.size() - position_));
-    std::memcpy(data, bytes.data() + position_, got);
+    if (position >= bytes.size()) return 0;
+    const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(size, bytes.size() - position));
+    std::memcpy(data, bytes.data() + position, got);
     return got;
   }
   std::size_t Fetch(std::uint8_t* data, std::size_t size) {
@@ -362,9 +388,6 @@ DosError MemoryFileSystem::OpenRead(const host::DosPath& dosPath, std::unique_pt
 DosError MemoryFileSystem::OpenAppend(const host::DosPath& dosPath, std::unique_ptr<host::File>& file) {
   Node* node = nullptr;
   if (const DosError error = Lookup(dosPath, Want::kExisting, node)) return error;
-  std::string& bytes = node->bytes;
-  const std::size_t tail = bytes.size() - std::min(bytes.size(), kEndOfFileMarkWindow);
-  if (const std::size_t mark = bytes.find(kEndOfFileMark, tail); mark != std::string::npos) bytes.resize(mark);
   file = std::make_unique<MemoryFile>(*node, MemoryFile::Mode::kAppend);
   return dos_error::kNone;
 }

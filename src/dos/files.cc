@@ -1,5 +1,7 @@
 #include "dos/files.h"
 
+#include "dos/file_rules.h"
+
 #include <utility>
 
 namespace host {
@@ -72,12 +74,12 @@ void RecordFile::StoreBytes(std::uint64_t index, std::size_t from, std::size_t s
     const std::uint64_t position = record + from;
     const std::uint8_t* const data = now.data() + from;
     const std::uint8_t* const replaced = read.data() + from;
-    error = file_->Store(position, data, replaced, size, record + recordSize_);
+    error = host::StoreBytes(*file_, position, data, replaced, size, record + recordSize_);
     // A mapped store that faulted has put its bytes back. A plain write
     // may still take them, or tell what is wrong as any write does: a
     // hole of a sparse file on a full disk is no room left (101).
     if (error == dos_error::kDeviceFault) {
-      error = file_->StoreByWrite(position, data, replaced, size, record + recordSize_);
+      error = StoreBytesByWrite(*file_, position, data, replaced, size, record + recordSize_);
     }
   }
   checks_.Check(error, onFailure, where);
@@ -105,11 +107,13 @@ TextFile::~TextFile() {
 }
 
 void TextFile::Create(const DosPath& path, std::source_location where) {
+  lineStart_ = 0;
   checks_.CheckOpen(path, checks_.runtime().files().Create(path, CreateMode::kTruncate, file_), OnFailure::kStop,
                     where);
 }
 
 bool TextFile::CreateNew(const DosPath& path, std::source_location where) {
+  lineStart_ = 0;
   DosError error = checks_.runtime().files().Create(path, CreateMode::kExclusive, file_);
   if (error == dos_error::kFileExists) return false;
   checks_.CheckOpen(path, error, OnFailure::kStop, where);
@@ -121,7 +125,12 @@ void TextFile::OpenRead(const DosPath& path, std::source_location where) {
 }
 
 void TextFile::OpenAppend(const DosPath& path, std::source_location where) {
-  checks_.CheckOpen(path, checks_.runtime().files().OpenAppend(path, file_), OnFailure::kStop, where);
+  DosError error = checks_.runtime().files().OpenAppend(path, file_);
+  if (error == dos_error::kNone) {
+    error = CutEndOfFileMark(*file_, lineStart_);
+    if (error != dos_error::kNone) file_.reset();
+  }
+  checks_.CheckOpen(path, error, OnFailure::kStop, where);
 }
 
 std::string TextFile::ReadLine(std::size_t maxLength, std::source_location where) {
@@ -140,7 +149,7 @@ std::string TextFile::ReadLine(std::size_t maxLength, std::source_location where
 
 void TextFile::WriteLine(std::string_view text, std::source_location where) {
   DosError error = dos_error::kFileNotOpen;
-  if (file_) error = file_->WriteLine(text);
+  if (file_) error = WriteWholeLine(*file_, text, lineStart_);
   checks_.Check(error, OnFailure::kStop, where);
 }
 

@@ -121,6 +121,8 @@ class TextFile {
  private:
   FileChecks checks_;
   std::unique_ptr<File> file_;
+  /// Where the next line written starts, as far as this file knows.
+  std::uint64_t lineStart_ = 0;
 };
 
 }  // namespace host

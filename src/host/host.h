@@ -81,9 +81,25 @@ enum class OnFailure {
   kIgnore,    ///< go on as if it had worked (the error box, the stop report)
 };
 
-/// The methods of one open file. Each returns a DOS error number and
-/// leaves outputs untouched on failure. Destroying an open file gives it
-/// back to the system without a word; Close does so and tells the outcome.
+/// What one store through a file's mapping did.
+struct MappedStore {
+  /// False when the file has no mapping (a device, or one the system
+  /// refuses to map): nothing was stored, and a plain write is the way.
+  bool mapped = false;
+  /// How many bytes went in before a page faulted.
+  std::size_t copied = 0;
+  /// The file's length just after the store; UINT64_MAX when it cannot
+  /// be told.
+  std::uint64_t length = 0;
+};
+
+/// The raw methods of one open file: each does what the system does and
+/// no more, and the rules of appending, of lines that go in whole, of the
+/// end-of-file mark and of putting back a faulted store are written once
+/// above them (dos/file_rules.h). Each returns a DOS error number and
+/// leaves outputs untouched on failure, unless it says otherwise.
+/// Destroying an open file gives it back to the system without a word;
+/// Close does so and tells the outcome.
 class File {
  public:
   virtual ~File() = default;
@@ -100,27 +116,33 @@ class File {
   /// caller confirms the end with AtEnd. For the reads ahead of a scan,
   /// which confirm the end anyway.
   virtual DosError ReadSome(std::uint8_t* data, std::size_t size, std::size_t& done) = 0;
+  /// Reads up to size bytes at a byte position, continuing split
+  /// transfers, and leaves the position alone.
+  virtual DosError ReadAt(std::uint64_t position, std::uint8_t* data, std::size_t size, std::size_t& done) = 0;
   /// Writes all size bytes at the position, or fails.
   virtual DosError Write(const std::uint8_t* data, std::size_t size) = 0;
-  /// Overwrites size bytes at a byte position with data, leaving the
-  /// position alone; replaced holds the bytes that stand there (the copy
-  /// read just before). The bytes belong to a record that ends at byte
-  /// recordEnd. Never makes the file longer, and a record that the file
-  /// no longer holds whole (cut short or removed by another process) gets
-  /// nothing, with no error. When only part is stored and the rest fails,
-  /// the part stored is put back from replaced. A store through a mapping
-  /// that faults inside the file puts its bytes back and fails with
-  /// kDeviceFault, for StoreByWrite to try again.
-  virtual DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                         std::size_t size, std::uint64_t recordEnd) = 0;
-  /// Store by a plain write of the system and never through a mapping,
-  /// inside the file's length as tested just before the write: the one
-  /// more try for a store that failed with kDeviceFault. A file that has
-  /// no other way keeps that error.
-  virtual DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                                std::size_t size, std::uint64_t recordEnd) = 0;
+  /// Copies size bytes into the file's mapping at a byte position, for a
+  /// record that ends at byte recordEnd; the position stays. Never makes
+  /// the file longer: a record that the file no longer holds whole gets
+  /// nothing, or its bytes stand past the end where no read sees them.
+  /// store tells what went in; a page that faults ends the copy.
+  virtual DosError StoreMapped(std::uint64_t position, const std::uint8_t* data, std::size_t size,
+                               std::uint64_t recordEnd, MappedStore& store) = 0;
+  /// Writes size bytes at a byte position by a plain write of the system,
+  /// continuing split transfers, and leaves the position alone; stored
+  /// tells how many went in, also when the rest failed.
+  virtual DosError WriteAt(std::uint64_t position, const std::uint8_t* data, std::size_t size,
+                           std::size_t& stored) = 0;
+  /// Puts bytes back where a store just left some of its own: through the
+  /// mapping that StoreMapped used when mapped, else by a plain write. A
+  /// page that faults takes nothing; nothing is told.
+  virtual void PutBack(std::uint64_t position, const std::uint8_t* data, std::size_t size, bool mapped) = 0;
   /// True when the position is at or past the file's length.
   virtual DosError AtEnd(bool& atEnd) = 0;
+  /// The file's length now; nothing for a file without one (a device).
+  virtual DosError Length(std::optional<std::uint64_t>& length) = 0;
+  /// Cuts the file to length bytes.
+  virtual DosError Truncate(std::uint64_t length) = 0;
   /// Reads on in the line of a text file that line holds so far (a fresh
   /// TextLine for each line): LF ends it, a CR before the LF is dropped, a
   /// last line without LF counts. At most maxLength characters are kept and
@@ -128,9 +150,11 @@ class File {
   /// One call reads at most kLineReadStretch bytes; call again until
   /// line.ended.
   virtual DosError ReadLine(std::size_t maxLength, TextLine& line) = 0;
-  /// Writes text followed by CR LF in one piece, so the line reaches the file
-  /// whole when the call returns.
-  virtual DosError WriteLine(std::string_view text) = 0;
+  /// Writes text followed by CR LF in one piece, continuing split
+  /// transfers, at the position, or at the file's end, found by each write
+  /// itself, for a file opened for appending. stored tells how many bytes went in, also when
+  /// the rest failed; what went in stays.
+  virtual DosError WriteLine(std::string_view text, std::size_t& stored) = 0;
   /// Gives the file back; every later operation fails with kFileNotOpen.
   virtual DosError Close() = 0;
 };
@@ -204,8 +228,8 @@ class FileSystem {
   virtual DosError Create(const DosPath& dosPath, CreateMode mode, std::unique_ptr<File>& file) = 0;
   /// Opens an existing text file for reading.
   virtual DosError OpenRead(const DosPath& dosPath, std::unique_ptr<File>& file) = 0;
-  /// Opens an existing text file for appending. When its last 128 bytes
-  /// hold an end-of-file mark (26), the file is first cut at the first one.
+  /// Opens an existing text file for appending, positioned at its end,
+  /// where every line written lands.
   virtual DosError OpenAppend(const DosPath& dosPath, std::unique_ptr<File>& file) = 0;
 };
 

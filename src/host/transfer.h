@@ -1,13 +1,11 @@
 // The loops that every host shares around its raw reads and writes: one
-// transfer continued until it is whole, the text lines read ahead of a
-// file's position, and the take-back of a line that a write left in part.
-// Each host hands in its own raw steps.
+// transfer continued until it is whole, and the text lines read ahead of a
+// file's position. Each host hands in its own raw steps.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "host/host.h"
@@ -48,20 +46,6 @@ int Transfer(std::size_t size, bool whole, int errorAtEnd, std::size_t& moved, R
     if (!whole) return 0;
   }
   return 0;
-}
-
-/// Takes back the part of a line that a failed append stored after start,
-/// the file's end just before the write: the file is cut back to start,
-/// but only while its length is exactly start and the stored part, so
-/// that a line that another writer appended meanwhile stays. length()
-/// gives the file's length now, nothing for a file without one (a device)
-/// or when it cannot be told; cut(start) cuts the file there. The write's
-/// own error is the one reported, so a failed cut adds none.
-template <typename Length, typename Cut>
-void TakeBackLine(std::uint64_t start, std::size_t stored, Length length, Cut cut) {
-  if (stored == 0) return;
-  const std::optional<std::uint64_t> now = length();
-  if (now && *now == start + stored) cut(start);
 }
 
 /// The bytes of a file fetched ahead of its position by ReadLine, so that

@@ -66,7 +66,8 @@ Outcome Do(host::FileSystem& files, Call call, const std::string& dosPath) {
     }
   }
   if (file) {
-    outcome.wrote = file->WriteLine("new");
+    std::size_t stored = 0;
+    outcome.wrote = file->WriteLine("new", stored);
     EXPECT_EQ(file->Close(), host::dos_error::kNone);
   }
   return outcome;
@@ -148,7 +149,8 @@ TEST(MemoryFileSystem, ACopyKeepsItsOwnFiles) {
   MemoryFileSystem second(first);
   std::unique_ptr<host::File> file;
   ASSERT_EQ(second.OpenAppend("C:\\RA\\RA.LOG", file), host::dos_error::kNone);
-  ASSERT_EQ(file->WriteLine("second"), host::dos_error::kNone);
+  std::size_t stored = 0;
+  ASSERT_EQ(file->WriteLine("second", stored), host::dos_error::kNone);
   EXPECT_EQ(first.FileBytes("/c/RA/RA.LOG"), "first\r\n");
   EXPECT_EQ(second.FileBytes("/c/RA/RA.LOG"), "first\r\nsecond\r\n");
 }

@@ -55,9 +55,9 @@ class MadeFile : public host::File {
   /// Fills data with size bytes from the byte position given.
   using Content = std::function<void(std::uint64_t position, std::uint8_t* data, std::size_t size)>;
   /// The length at a position: a file that grows as it is read gives more.
-  using Length = std::function<std::uint64_t(std::uint64_t position)>;
+  using LengthAt = std::function<std::uint64_t(std::uint64_t position)>;
 
-  MadeFile(Content content, Length length) : content_(std::move(content)), length_(std::move(length)) {}
+  MadeFile(Content content, LengthAt length) : content_(std::move(content)), length_(std::move(length)) {}
 
   host::DosError Seek(std::uint64_t position) override {
     position_ = position;
@@ -74,21 +74,30 @@ class MadeFile : public host::File {
     return Read(data, size, done);
   }
   host::DosError Write(const std::uint8_t*, std::size_t) override { return host::dos_error::kAccessDenied; }
-  host::DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t*, std::size_t size,
-                       std::uint64_t) override {
+  host::DosError ReadAt(std::uint64_t, std::uint8_t*, std::size_t, std::size_t&) override {
+    return host::dos_error::kAccessDenied;
+  }
+  host::DosError StoreMapped(std::uint64_t position, const std::uint8_t* data, std::size_t size,
+                             std::uint64_t recordEnd, host::MappedStore& store) override {
     if (stores) stores->emplace_back(position, std::string(reinterpret_cast<const char*>(data), size));
+    store = host::MappedStore{true, size, recordEnd};
     return host::dos_error::kNone;
   }
-  host::DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                              std::size_t size, std::uint64_t recordEnd) override {
-    return Store(position, data, replaced, size, recordEnd);
+  host::DosError WriteAt(std::uint64_t, const std::uint8_t*, std::size_t, std::size_t&) override {
+    return host::dos_error::kAccessDenied;
   }
+  void PutBack(std::uint64_t, const std::uint8_t*, std::size_t, bool) override {}
   host::DosError AtEnd(bool& atEnd) override {
     atEnd = position_ >= length_(position_);
     return host::dos_error::kNone;
   }
+  host::DosError Length(std::optional<std::uint64_t>& length) override {
+    length = length_(position_);
+    return host::dos_error::kNone;
+  }
+  host::DosError Truncate(std::uint64_t) override { return host::dos_error::kAccessDenied; }
   host::DosError ReadLine(std::size_t, host::TextLine&) override { return host::dos_error::kAccessDenied; }
-  host::DosError WriteLine(std::string_view) override { return host::dos_error::kAccessDenied; }
+  host::DosError WriteLine(std::string_view, std::size_t&) override { return host::dos_error::kAccessDenied; }
   host::DosError Close() override { return host::dos_error::kNone; }
 
   /// What was stored, as position and bytes, in order.
@@ -96,7 +105,7 @@ class MadeFile : public host::File {
 
  private:
   Content content_;
-  Length length_;
+  LengthAt length_;
   std::uint64_t position_ = 0;
 };
 

@@ -64,29 +64,6 @@ DosError OpenChecked(SystemCalls& calls, DriveDirectories& roots, const std::str
   return dos_error::kNone;
 }
 
-/// How far from the end an end-of-file mark is looked for when appending.
-constexpr off_t kEndOfFileMarkWindow = 128;
-constexpr std::uint8_t kEndOfFileMark = 26;
-
-/// Cuts the file at the first end-of-file mark within its last bytes;
-/// length becomes the file's length after the cut.
-DosError CutEndOfFileMark(SystemCalls& calls, int fd, std::uint64_t& length) {
-  const off_t tailStart = std::max<off_t>(0, static_cast<off_t>(length) - kEndOfFileMarkWindow);
-  std::uint8_t tail[kEndOfFileMarkWindow];
-  std::size_t done = 0;
-  const int error =
-      ReadFully(calls, fd, tail, static_cast<std::size_t>(static_cast<off_t>(length) - tailStart), done, tailStart);
-  if (error != 0) return DosErrorFromHost(error, Operation::kRead);
-  const std::uint8_t* mark = std::find(tail, tail + done, kEndOfFileMark);
-  if (mark != tail + done) {
-    const off_t cut = tailStart + (mark - tail);
-    if (calls.Truncate(fd, cut) != 0) return DosErrorFromHost(errno, Operation::kWrite);
-    length = static_cast<std::uint64_t>(cut);
-  }
-  return dos_error::kNone;
-}
-
-
 /// An open file: its descriptor, the position the caller has reached
 /// (every transfer is made at it, so a seek costs no system call; for a
 /// file opened for appending, its end as far as this file knows), and the
@@ -104,29 +81,25 @@ class PosixFile : public File {
   DosError Seek(std::uint64_t position) override;
   DosError Read(std::uint8_t* data, std::size_t size, std::size_t& done) override;
   DosError ReadSome(std::uint8_t* data, std::size_t size, std::size_t& done) override;
+  DosError ReadAt(std::uint64_t position, std::uint8_t* data, std::size_t size, std::size_t& done) override;
   DosError Write(const std::uint8_t* data, std::size_t size) override;
-  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced, std::size_t size,
-                 std::uint64_t recordEnd) override;
-  DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                        std::size_t size, std::uint64_t recordEnd) override;
+  DosError StoreMapped(std::uint64_t position, const std::uint8_t* data, std::size_t size, std::uint64_t recordEnd,
+                       MappedStore& store) override;
+  DosError WriteAt(std::uint64_t position, const std::uint8_t* data, std::size_t size, std::size_t& stored) override;
+  void PutBack(std::uint64_t position, const std::uint8_t* data, std::size_t size, bool mapped) override;
   DosError AtEnd(bool& atEnd) override;
+  DosError Length(std::optional<std::uint64_t>& length) override;
+  DosError Truncate(std::uint64_t length) override;
   DosError ReadLine(std::size_t maxLength, TextLine& line) override;
-  DosError WriteLine(std::string_view text) override;
+  DosError WriteLine(std::string_view text, std::size_t& stored) override;
   DosError Close() override;
 
  private:
   /// Read, or ReadSome when whole is false.
   DosError ReadAtPosition(std::uint8_t* data, std::size_t size, std::size_t& done, bool whole);
-  /// Store, through the mapping unless byWrite or the file has none.
-  DosError StoreBy(bool byWrite, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                   std::size_t size, std::uint64_t recordEnd);
-  /// Stores through the file's mapping; false when it cannot be mapped.
-  bool StoreMapped(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                   std::size_t size, std::uint64_t recordEnd, DosError& error);
-  /// Stores with pwrite; a regular file only while it holds the whole
-  /// record, as its length tells just before.
-  DosError StoreWritten(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                        std::size_t size, std::uint64_t recordEnd);
+  /// Maps the window that holds size bytes at position; false when the
+  /// file cannot be mapped.
+  bool MapWindow(std::uint64_t position, std::size_t size);
   void DropWindow();
   void DropReadAhead() { readAhead_.Drop(); }
 
@@ -194,87 +167,66 @@ void PosixFile::DropWindow() {
   windowSize_ = 0;
 }
 
-bool PosixFile::StoreMapped(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                            std::size_t size, std::uint64_t recordEnd, DosError& error) {
+bool PosixFile::MapWindow(std::uint64_t position, std::size_t size) {
   const std::uint64_t end = position + size;
-  if (window_ == nullptr || position < windowStart_ || end > windowStart_ + windowSize_) {
-    DropWindow();
-    const std::uint64_t start = position / kWindowSize * kWindowSize;
-    const std::size_t length = static_cast<std::size_t>((end - start + kWindowSize - 1) / kWindowSize * kWindowSize);
-    InstallBusErrorHandler();
-    window_ = calls_.Map(fd_, length, static_cast<std::int64_t>(start));
-    if (window_ == nullptr) {
-      mappingRefused_ = true;
-      return false;
-    }
-    windowStart_ = start;
-    windowSize_ = length;
+  if (window_ != nullptr && position >= windowStart_ && end <= windowStart_ + windowSize_) return true;
+  DropWindow();
+  const std::uint64_t start = position / kWindowSize * kWindowSize;
+  const std::size_t length = static_cast<std::size_t>((end - start + kWindowSize - 1) / kWindowSize * kWindowSize);
+  InstallBusErrorHandler();
+  window_ = calls_.Map(fd_, length, static_cast<std::int64_t>(start));
+  if (window_ == nullptr) {
+    mappingRefused_ = true;
+    return false;
   }
-  std::uint8_t* const target = window_ + (position - windowStart_);
-  const std::size_t copied = GuardedCopy(target, data, size);
-  // A page past the file's end faults; bytes past it inside its last page
-  // do not, and stay in that page, where a later truncate that makes the
-  // file longer (on tmpfs) would show them. So the length after the store
-  // tells whether the record was still whole; unknown, it is taken to be.
-  struct stat status;
-  const std::uint64_t length =
-      calls_.Status(fd_, status) == 0 ? static_cast<std::uint64_t>(status.st_size) : std::uint64_t{UINT64_MAX};
-  error = dos_error::kNone;
-  if (copied == size && length >= recordEnd) return true;
-  // The record was cut short or removed meanwhile, and gets nothing; or a
-  // page faulted inside the file, and no record is left half written.
-  // Either way the bytes inside the file get back the ones they replaced
-  // and those past its end are zeroed again.
-  const std::size_t inside =
-      position >= length ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(copied, length - position));
-  GuardedCopy(target, replaced, inside);
-  const std::vector<std::uint8_t> zeros(copied - inside, 0);
-  GuardedCopy(target + inside, zeros.data(), zeros.size());
-  if (length >= recordEnd) error = dos_error::kDeviceFault;
+  windowStart_ = start;
+  windowSize_ = length;
   return true;
 }
 
-DosError PosixFile::StoreWritten(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                                 std::size_t size, std::uint64_t recordEnd) {
-  if (regular_) {
-    // Without a mapping only this test keeps the write inside the file: a
-    // cut between it and the write is the one window left.
-    struct stat status;
-    if (calls_.Status(fd_, status) != 0) return DosErrorFromHost(errno, Operation::kOther);
-    if (static_cast<std::uint64_t>(status.st_size) < recordEnd) return dos_error::kNone;
-  }
-  std::size_t stored = 0;
-  const int failure = WriteFully(calls_, fd_, data, size, stored, static_cast<std::int64_t>(position));
-  if (failure == 0) return dos_error::kNone;
-  // Overwriting bytes just stored takes no new room, so this goes through
-  // where the rest of the write did not.
-  std::size_t restored = 0;
-  if (stored > 0) WriteFully(calls_, fd_, replaced, stored, restored, static_cast<std::int64_t>(position));
-  return DosErrorFromHost(failure, Operation::kWrite);
-}
-
-DosError PosixFile::StoreBy(bool byWrite, std::uint64_t position, const std::uint8_t* data,
-                            const std::uint8_t* replaced, std::size_t size, std::uint64_t recordEnd) {
+DosError PosixFile::StoreMapped(std::uint64_t position, const std::uint8_t* data, std::size_t size,
+                                std::uint64_t recordEnd, MappedStore& store) {
   if (fd_ < 0) return dos_error::kFileNotOpen;
   if (recordEnd > static_cast<std::uint64_t>(LLONG_MAX) || size > recordEnd || position > recordEnd - size) {
     return DosErrorFromHost(EINVAL, Operation::kOther);
   }
   DropReadAhead();
-  DosError error = dos_error::kNone;
-  if (regular_ && !byWrite && !mappingRefused_ && StoreMapped(position, data, replaced, size, recordEnd, error)) {
-    return error;
+  // A device is written with pwrite; so is a file that the system refused
+  // to map (some FUSE and network file systems do).
+  if (!regular_ || mappingRefused_ || !MapWindow(position, size)) {
+    store = MappedStore{};
+    return dos_error::kNone;
   }
-  return StoreWritten(position, data, replaced, size, recordEnd);
+  const std::size_t copied = GuardedCopy(window_ + (position - windowStart_), data, size);
+  // A page past the file's end faults; bytes past it inside its last page
+  // do not, and stay in that page. So the length after the store tells
+  // whether the record was still whole; unknown, it is taken to be.
+  struct stat status;
+  const std::uint64_t length =
+      calls_.Status(fd_, status) == 0 ? static_cast<std::uint64_t>(status.st_size) : std::uint64_t{UINT64_MAX};
+  store = MappedStore{true, copied, length};
+  return dos_error::kNone;
 }
 
-DosError PosixFile::Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                          std::size_t size, std::uint64_t recordEnd) {
-  return StoreBy(false, position, data, replaced, size, recordEnd);
+DosError PosixFile::WriteAt(std::uint64_t position, const std::uint8_t* data, std::size_t size,
+                            std::size_t& stored) {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  if (position > static_cast<std::uint64_t>(LLONG_MAX)) return DosErrorFromHost(EINVAL, Operation::kOther);
+  DropReadAhead();
+  const int error = WriteFully(calls_, fd_, data, size, stored, static_cast<std::int64_t>(position));
+  return error != 0 ? DosErrorFromHost(error, Operation::kWrite) : dos_error::kNone;
 }
 
-DosError PosixFile::StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                                 std::size_t size, std::uint64_t recordEnd) {
-  return StoreBy(true, position, data, replaced, size, recordEnd);
+void PosixFile::PutBack(std::uint64_t position, const std::uint8_t* data, std::size_t size, bool mapped) {
+  if (fd_ < 0) return;
+  if (mapped) {
+    if (window_ != nullptr && position >= windowStart_ && position + size <= windowStart_ + windowSize_) {
+      GuardedCopy(window_ + (position - windowStart_), data, size);
+    }
+    return;
+  }
+  std::size_t restored = 0;
+  WriteFully(calls_, fd_, data, size, restored, static_cast<std::int64_t>(position));
 }
 
 DosError PosixFile::AtEnd(bool& atEnd) {
@@ -296,26 +248,45 @@ DosError PosixFile::ReadLine(std::size_t maxLength, TextLine& line) {
   });
 }
 
-DosError PosixFile::WriteLine(std::string_view text) {
+DosError PosixFile::Length(std::optional<std::uint64_t>& length) {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  if (!regular_) {
+    length.reset();
+    return dos_error::kNone;
+  }
+  struct stat status;
+  if (calls_.Status(fd_, status) != 0) return DosErrorFromHost(errno, Operation::kOther);
+  length = static_cast<std::uint64_t>(status.st_size);
+  return dos_error::kNone;
+}
+
+DosError PosixFile::Truncate(std::uint64_t length) {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  if (length > static_cast<std::uint64_t>(LLONG_MAX)) return DosErrorFromHost(EINVAL, Operation::kOther);
+  if (calls_.Truncate(fd_, static_cast<std::int64_t>(length)) != 0) return DosErrorFromHost(errno, Operation::kWrite);
+  return dos_error::kNone;
+}
+
+DosError PosixFile::ReadAt(std::uint64_t position, std::uint8_t* data, std::size_t size, std::size_t& done) {
+  if (fd_ < 0) return dos_error::kFileNotOpen;
+  if (position > static_cast<std::uint64_t>(LLONG_MAX)) return DosErrorFromHost(EINVAL, Operation::kOther);
+  std::size_t got = 0;
+  const int error = ReadFully(calls_, fd_, data, size, got, static_cast<std::int64_t>(position));
+  if (error != 0) return DosErrorFromHost(error, Operation::kRead);
+  done = got;
+  return dos_error::kNone;
+}
+
+DosError PosixFile::WriteLine(std::string_view text, std::size_t& stored) {
   if (fd_ < 0) return dos_error::kFileNotOpen;
   DropReadAhead();
   std::string bytes(text);
   bytes += "\r\n";
-  std::size_t stored = 0;
+  // A file opened for appending takes every write at its end, whatever
+  // the offset says.
+  stored = 0;
   const int error = WriteFully(calls_, fd_, bytes.data(), bytes.size(), stored, static_cast<std::int64_t>(position_));
-  if (error != 0) {
-    // A file holds whole lines only: the part of this one that was stored
-    // before the rest failed (disk full) is taken back.
-    const auto length = [this]() -> std::optional<std::uint64_t> {
-      struct stat status;
-      if (calls_.Status(fd_, status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-      return static_cast<std::uint64_t>(status.st_size);
-    };
-    TakeBackLine(position_, stored, length, [this](std::uint64_t start) {
-      [[maybe_unused]] const int ignored = calls_.Truncate(fd_, static_cast<std::int64_t>(start));
-    });
-    return DosErrorFromHost(error, Operation::kWrite);
-  }
+  if (error != 0) return DosErrorFromHost(error, Operation::kWrite);
   position_ += bytes.size();
   return dos_error::kNone;
 }
@@ -423,12 +394,11 @@ DosError PosixFileSystem::OpenRead(const DosPath& dosPath, std::unique_ptr<File>
 
 DosError PosixFileSystem::OpenAppend(const DosPath& dosPath, std::unique_ptr<File>& file) {
   std::uint64_t end = 0;
-  const DosError error = Open(dosPath, O_RDWR | O_APPEND, file, [this, &end](int fd, bool regular, std::uint64_t length) {
+  const DosError error = Open(dosPath, O_RDWR | O_APPEND, file, [&end](int, bool, std::uint64_t length) {
     end = length;
-    return regular ? CutEndOfFileMark(calls_, fd, end) : dos_error::kNone;
+    return dos_error::kNone;
   });
-  // Every write lands at the end; the position follows it, so that a line
-  // that a full disk cuts short can be taken back.
+  // Every write lands at the end; the position stands there too.
   if (error == dos_error::kNone) file->Seek(end);
   return error;
 }

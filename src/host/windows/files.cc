@@ -18,9 +18,6 @@ namespace {
 
 DosError LastError() { return DosErrorFromWindows(GetLastError()); }
 
-/// How far from the end an end-of-file mark is looked for when appending.
-constexpr std::uint64_t kEndOfFileMarkWindow = 128;
-constexpr char kEndOfFileMark = 26;
 /// The most that one ReadFile or WriteFile is asked to move.
 constexpr std::size_t kLargestTransfer = 1 << 30;
 
@@ -83,35 +80,29 @@ class WindowsFile : public File {
   DosError Read(std::uint8_t* data, std::size_t size, std::size_t& done) override;
   /// As Read: a read of a disk file is not split short of its end.
   DosError ReadSome(std::uint8_t* data, std::size_t size, std::size_t& done) override { return Read(data, size, done); }
+  DosError ReadAt(std::uint64_t position, std::uint8_t* data, std::size_t size, std::size_t& done) override;
   DosError Write(const std::uint8_t* data, std::size_t size) override;
-  DosError Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced, std::size_t size,
-                 std::uint64_t recordEnd) override;
-  DosError StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                        std::size_t size, std::uint64_t recordEnd) override;
+  DosError StoreMapped(std::uint64_t position, const std::uint8_t* data, std::size_t size, std::uint64_t recordEnd,
+                       MappedStore& store) override;
+  DosError WriteAt(std::uint64_t position, const std::uint8_t* data, std::size_t size, std::size_t& stored) override;
+  void PutBack(std::uint64_t position, const std::uint8_t* data, std::size_t size, bool mapped) override;
   DosError AtEnd(bool& atEnd) override;
+  DosError Length(std::optional<std::uint64_t>& length) override;
+  DosError Truncate(std::uint64_t length) override;
   DosError ReadLine(std::size_t maxLength, TextLine& line) override;
-  DosError WriteLine(std::string_view text) override;
+  DosError WriteLine(std::string_view text, std::size_t& stored) override;
   DosError Close() override;
 
-  /// Positions at the end, after cutting the file at an end-of-file mark
-  /// within its last bytes.
+  /// Positions a file opened for appending at its end.
   DosError PrepareAppend();
 
  private:
   bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
   void DropReadAhead() { readAhead_.Drop(); }
-  /// Another node may have appended since: the end just before a write,
-  /// where a line that the write leaves in part is taken back to.
-  DosError ToEndWhenAppending() { return appending_ ? FileLength(handle_, position_) : dos_error::kNone; }
   /// Where a write goes: a file opened for appending takes every write at
   /// its end, found by the write itself, so no line that another node
-  /// appends after ToEndWhenAppending is overwritten.
+  /// appends is overwritten.
   std::uint64_t WritePosition() const { return appending_ ? kAtTheEnd : position_; }
-
-  /// Stores with WriteFile; a disk file only while it holds the whole
-  /// record, as its length tells just before.
-  DosError StoreWritten(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                        std::size_t size, std::uint64_t recordEnd);
 
   SystemCalls& calls_;
   HANDLE handle_;
@@ -132,7 +123,7 @@ DosError WindowsFile::Read(std::uint8_t* data, std::size_t size, std::size_t& do
   if (!IsOpen()) return dos_error::kFileNotOpen;
   DropReadAhead();
   std::size_t got = 0;
-  const DosError error = ReadAt(calls_, handle_, position_, data, size, got);
+  const DosError error = windows::ReadAt(calls_, handle_, position_, data, size, got);
   // A read that got nothing moves past the bytes asked for, so no loop
   // sticks at a record it cannot read.
   position_ += error != dos_error::kNone && got == 0 ? size : got;
@@ -144,44 +135,43 @@ DosError WindowsFile::Read(std::uint8_t* data, std::size_t size, std::size_t& do
 DosError WindowsFile::Write(const std::uint8_t* data, std::size_t size) {
   if (!IsOpen()) return dos_error::kFileNotOpen;
   DropReadAhead();
-  if (const DosError error = ToEndWhenAppending()) return error;
   std::size_t stored = 0;
-  if (const DosError error = WriteAt(calls_, handle_, WritePosition(), data, size, stored)) return error;
+  if (const DosError error = windows::WriteAt(calls_, handle_, WritePosition(), data, size, stored)) return error;
   position_ += size;
   return dos_error::kNone;
 }
 
-DosError WindowsFile::StoreWritten(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                                   std::size_t size, std::uint64_t recordEnd) {
-  if (GetFileType(handle_) == FILE_TYPE_DISK) {
-    // Without a view only this test keeps the write inside the file.
-    std::uint64_t length = 0;
-    if (const DosError error = FileLength(handle_, length)) return error;
-    if (length < recordEnd) return dos_error::kNone;
+DosError WindowsFile::ReadAt(std::uint64_t position, std::uint8_t* data, std::size_t size, std::size_t& done) {
+  if (!IsOpen()) return dos_error::kFileNotOpen;
+  std::size_t got = 0;
+  if (const DosError error = windows::ReadAt(calls_, handle_, position, data, size, got)) return error;
+  done = got;
+  return dos_error::kNone;
+}
+
+DosError WindowsFile::StoreMapped(std::uint64_t position, const std::uint8_t* data, std::size_t size,
+                                  std::uint64_t recordEnd, MappedStore& store) {
+  if (!IsOpen()) return dos_error::kFileNotOpen;
+  DropReadAhead();
+  window_.Store(handle_, position, data, size, recordEnd, store);
+  return dos_error::kNone;
+}
+
+DosError WindowsFile::WriteAt(std::uint64_t position, const std::uint8_t* data, std::size_t size,
+                              std::size_t& stored) {
+  if (!IsOpen()) return dos_error::kFileNotOpen;
+  DropReadAhead();
+  return windows::WriteAt(calls_, handle_, position, data, size, stored);
+}
+
+void WindowsFile::PutBack(std::uint64_t position, const std::uint8_t* data, std::size_t size, bool mapped) {
+  if (!IsOpen()) return;
+  if (mapped) {
+    window_.PutBack(position, data, size);
+    return;
   }
-  std::size_t written = 0;
-  const DosError error = WriteAt(calls_, handle_, position, data, size, written);
-  if (error == dos_error::kNone) return error;
-  // Overwriting bytes just stored takes no new room.
   std::size_t restored = 0;
-  if (written > 0) WriteAt(calls_, handle_, position, replaced, written, restored);
-  return error;
-}
-
-DosError WindowsFile::Store(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                            std::size_t size, std::uint64_t recordEnd) {
-  if (!IsOpen()) return dos_error::kFileNotOpen;
-  DropReadAhead();
-  DosError stored = dos_error::kNone;
-  if (window_.Store(handle_, position, data, replaced, size, recordEnd, stored)) return stored;
-  return StoreWritten(position, data, replaced, size, recordEnd);
-}
-
-DosError WindowsFile::StoreByWrite(std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                                   std::size_t size, std::uint64_t recordEnd) {
-  if (!IsOpen()) return dos_error::kFileNotOpen;
-  DropReadAhead();
-  return StoreWritten(position, data, replaced, size, recordEnd);
+  windows::WriteAt(calls_, handle_, position, data, size, restored);
 }
 
 DosError WindowsFile::AtEnd(bool& atEnd) {
@@ -195,30 +185,36 @@ DosError WindowsFile::AtEnd(bool& atEnd) {
 DosError WindowsFile::ReadLine(std::size_t maxLength, TextLine& line) {
   if (!IsOpen()) return dos_error::kFileNotOpen;
   return readAhead_.ReadLine(maxLength, line, position_, [&](std::uint8_t* data, std::size_t size, std::size_t& got) {
-    return ReadAt(calls_, handle_, position_, data, size, got, false);
+    return windows::ReadAt(calls_, handle_, position_, data, size, got, false);
   });
 }
 
-DosError WindowsFile::WriteLine(std::string_view text) {
+DosError WindowsFile::Length(std::optional<std::uint64_t>& length) {
+  if (!IsOpen()) return dos_error::kFileNotOpen;
+  if (GetFileType(handle_) != FILE_TYPE_DISK) {
+    length.reset();
+    return dos_error::kNone;
+  }
+  std::uint64_t now = 0;
+  if (const DosError error = FileLength(handle_, now)) return error;
+  length = now;
+  return dos_error::kNone;
+}
+
+DosError WindowsFile::Truncate(std::uint64_t length) {
+  if (!IsOpen()) return dos_error::kFileNotOpen;
+  return CutAt(handle_, length);
+}
+
+DosError WindowsFile::WriteLine(std::string_view text, std::size_t& stored) {
   if (!IsOpen()) return dos_error::kFileNotOpen;
   DropReadAhead();
-  if (const DosError error = ToEndWhenAppending()) return error;
   std::string bytes(text);
   bytes += "\r\n";
-  std::size_t stored = 0;
-  const DosError error = WriteAt(calls_, handle_, WritePosition(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                 bytes.size(), stored);
-  if (error != dos_error::kNone) {
-    // A file holds whole lines only: the part of this one that was stored
-    // before the rest failed (disk full) is taken back.
-    const auto length = [this]() -> std::optional<std::uint64_t> {
-      std::uint64_t now = 0;
-      if (GetFileType(handle_) != FILE_TYPE_DISK || FileLength(handle_, now) != dos_error::kNone) return std::nullopt;
-      return now;
-    };
-    TakeBackLine(position_, stored, length, [this](std::uint64_t start) { CutAt(handle_, start); });
-    return error;
-  }
+  stored = 0;
+  const DosError error = windows::WriteAt(calls_, handle_, WritePosition(),
+                                          reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), stored);
+  if (error != dos_error::kNone) return error;
   position_ += bytes.size();
   return dos_error::kNone;
 }
@@ -232,22 +228,7 @@ DosError WindowsFile::Close() {
 
 DosError WindowsFile::PrepareAppend() {
   if (GetFileType(handle_) != FILE_TYPE_DISK) return dos_error::kNone;
-  std::uint64_t length = 0;
-  if (const DosError error = FileLength(handle_, length)) return error;
-  const std::uint64_t from = length - std::min(length, kEndOfFileMarkWindow);
-  std::string tail(static_cast<std::size_t>(length - from), '\0');
-  std::size_t got = 0;
-  if (const DosError error =
-          ReadAt(calls_, handle_, from, reinterpret_cast<std::uint8_t*>(tail.data()), tail.size(), got)) {
-    return error;
-  }
-  tail.resize(got);
-  if (const std::size_t mark = tail.find(kEndOfFileMark); mark != std::string::npos) {
-    length = from + mark;
-    if (const DosError error = CutAt(handle_, length)) return error;
-  }
-  position_ = length;
-  return dos_error::kNone;
+  return FileLength(handle_, position_);
 }
 
 DosError OpenAs(SystemCalls& calls, const std::optional<std::wstring>& path, OpenMode mode, bool appending,

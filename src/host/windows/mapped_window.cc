@@ -27,9 +27,9 @@ void MappedWindow::Drop() {
   length_ = 0;
 }
 
-bool MappedWindow::Store(HANDLE file, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-                         std::size_t size, std::uint64_t recordEnd, DosError& error) {
-  error = dos_error::kNone;
+void MappedWindow::Store(HANDLE file, std::uint64_t position, const std::uint8_t* data, std::size_t size,
+                         std::uint64_t recordEnd, MappedStore& store) {
+  store = MappedStore{};
   // Another node may have made the file longer since the view was mapped.
   if (file != file_ || view_ == nullptr || position < start_ || recordEnd > start_ + length_) {
     Drop();
@@ -48,7 +48,8 @@ bool MappedWindow::Store(HANDLE file, std::uint64_t position, const std::uint8_t
       const bool past = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &fileLength) &&
                         static_cast<std::uint64_t>(fileLength.QuadPart) < recordEnd;
       Drop();
-      return past;
+      if (past) store = MappedStore{true, 0, static_cast<std::uint64_t>(fileLength.QuadPart)};
+      return;
     }
     // With the view mapped the file can no longer be cut: its length now
     // is at least the section's. The view ends with the section, whose
@@ -56,23 +57,25 @@ bool MappedWindow::Store(HANDLE file, std::uint64_t position, const std::uint8_t
     MEMORY_BASIC_INFORMATION region{};
     if (!GetFileSizeEx(file, &fileLength) || VirtualQuery(view_, &region, sizeof region) == 0) {
       Drop();
-      return false;
+      return;
     }
     file_ = file;
     start_ = start;
     length_ = std::min<std::uint64_t>(static_cast<std::uint64_t>(fileLength.QuadPart) - start, region.RegionSize);
   }
-  if (recordEnd > start_ + length_) return true;
-  std::uint8_t* const target = view_ + (position - start_);
-  const std::size_t copied = GuardedCopy(target, data, size);
-  if (copied == size) return true;
-  // A page of the store faulted: no record is left half written.
-  GuardedCopy(target, replaced, copied);
+  store = MappedStore{true, 0, start_ + length_};
+  if (recordEnd > start_ + length_) return;
+  store.copied = GuardedCopy(view_ + (position - start_), data, size);
+  if (store.copied == size) return;
+  // A page of the store faulted: the length now tells whether the record
+  // is gone with it; unknown, it is taken to be there.
   LARGE_INTEGER fileLength{};
-  const bool gone =
-      GetFileSizeEx(file, &fileLength) && static_cast<std::uint64_t>(fileLength.QuadPart) < recordEnd;
-  if (!gone) error = dos_error::kDeviceFault;
-  return true;
+  store.length = GetFileSizeEx(file, &fileLength) ? static_cast<std::uint64_t>(fileLength.QuadPart) : UINT64_MAX;
+}
+
+void MappedWindow::PutBack(std::uint64_t position, const std::uint8_t* data, std::size_t size) {
+  if (view_ == nullptr || position < start_ || position + size > start_ + length_) return;
+  GuardedCopy(view_ + (position - start_), data, size);
 }
 
 }  // namespace host::windows

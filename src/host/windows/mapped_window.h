@@ -22,13 +22,15 @@ class MappedWindow {
 
   /// Stores size bytes at a byte position of file, which must be open for
   /// writing, when the file holds the whole record that they belong to
-  /// (up to recordEnd); a record cut short or removed gets nothing. False
-  /// when the file has no view (a device, or a file the system will not
-  /// map): then nothing was stored. A device fault during the store puts
-  /// back the replaced bytes that went in and sets error to 162, unless
-  /// the file no longer holds the record (which is no error).
-  bool Store(HANDLE file, std::uint64_t position, const std::uint8_t* data, const std::uint8_t* replaced,
-             std::size_t size, std::uint64_t recordEnd, DosError& error);
+  /// (up to recordEnd); a record cut short or removed gets nothing. store
+  /// tells what went in before a page faulted, and the file's length;
+  /// store.mapped is false when the file has no view (a device, or a file
+  /// the system will not map): then nothing was stored.
+  void Store(HANDLE file, std::uint64_t position, const std::uint8_t* data, std::size_t size,
+             std::uint64_t recordEnd, MappedStore& store);
+  /// Copies bytes into the view at a byte position that the last Store
+  /// reached, as the put-back of what it left in part.
+  void PutBack(std::uint64_t position, const std::uint8_t* data, std::size_t size);
 
   /// Unmaps the view, as before the file is closed.
   void Drop();

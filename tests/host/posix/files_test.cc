@@ -1,4 +1,5 @@
 #include "host/posix/posix_host_fixture.h"
+#include "harness/line_file.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -191,7 +192,8 @@ TEST_F(PosixHostTest, CreateTruncatesTheCaseBlindMatch) {
   WriteFileBytes(dir_ / "LOG.TXT", "old contents");
   std::unique_ptr<File> file;
   ASSERT_EQ(host().files.Create("log.txt", CreateMode::kTruncate, file), dos_error::kNone);
-  EXPECT_EQ(file->WriteLine("new"), dos_error::kNone);
+  std::size_t stored = 0;
+  EXPECT_EQ(file->WriteLine("new", stored), dos_error::kNone);
   EXPECT_EQ(file->Close(), dos_error::kNone);
   ASSERT_EQ(host().files.Create("New.Txt", CreateMode::kTruncate, file), dos_error::kNone);
   EXPECT_EQ(file->Close(), dos_error::kNone);
@@ -206,7 +208,8 @@ TEST_F(PosixHostTest, CreateExclusiveLeavesAnExistingFileAlone) {
   EXPECT_EQ(host().files.Create("log.txt", CreateMode::kExclusive, file), dos_error::kFileExists);
   EXPECT_EQ(ReadFileText(dir_ / "LOG.TXT"), "old contents");
   ASSERT_EQ(host().files.Create("other.txt", CreateMode::kExclusive, file), dos_error::kNone);
-  EXPECT_EQ(file->WriteLine("first"), dos_error::kNone);
+  std::size_t stored = 0;
+  EXPECT_EQ(file->WriteLine("first", stored), dos_error::kNone);
   EXPECT_EQ(file->Close(), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "other.txt"), "first\r\n");
 }
@@ -228,9 +231,9 @@ TEST_F(PosixHostTest, AppendCutsAnEndOfFileMarkNearTheEnd) {
   };
   for (const auto& c : cases) {
     WriteFileBytes(dir_ / "ra.log", c.before);
-    std::unique_ptr<File> file;
-    ASSERT_EQ(host().files.OpenAppend("RA.LOG", file), dos_error::kNone);
-    EXPECT_EQ(file->WriteLine("X"), dos_error::kNone);
+    harness::LineFile file;
+    ASSERT_EQ(file.OpenAppend(host().files, "RA.LOG"), dos_error::kNone);
+    EXPECT_EQ(file.WriteLine("X"), dos_error::kNone);
     EXPECT_EQ(file->Close(), dos_error::kNone);
     EXPECT_EQ(ReadFileText(dir_ / "ra.log"), c.after) << c.before.size();
   }
@@ -366,7 +369,8 @@ TEST_F(PosixHostTest, HandlesThatAreNotOpen) {
   EXPECT_EQ(file->Seek(0), dos_error::kFileNotOpen);
   EXPECT_EQ(file->AtEnd(atEnd), dos_error::kFileNotOpen);
   EXPECT_EQ(file->ReadLine(255, line), dos_error::kFileNotOpen);
-  EXPECT_EQ(file->WriteLine("x"), dos_error::kFileNotOpen);
+  std::size_t stored = 0;
+  EXPECT_EQ(file->WriteLine("x", stored), dos_error::kFileNotOpen);
   EXPECT_EQ(file->Close(), dos_error::kFileNotOpen);
 }
 
@@ -374,7 +378,8 @@ TEST_F(PosixHostTest, RealDeviceFullGivesDiskFull) {
   ASSERT_EQ(symlink("/dev/full", (dir_ / "REPORT.TXT").c_str()), 0);
   std::unique_ptr<File> file;
   ASSERT_EQ(host().files.Create("report.txt", CreateMode::kTruncate, file), dos_error::kNone);
-  EXPECT_EQ(file->WriteLine("line"), dos_error::kDiskFull);
+  std::size_t stored = 0;
+  EXPECT_EQ(file->WriteLine("line", stored), dos_error::kDiskFull);
   EXPECT_EQ(file->Close(), dos_error::kNone);
 }
 
@@ -395,11 +400,11 @@ class ScopedFileSizeLimit {
 
 TEST_F(PosixHostTest, AFileSizeLimitIsAFullDiskAndTakesBackThePartOfALine) {
   // The host ignores SIGXFSZ: the write past the limit fails with EFBIG.
-  std::unique_ptr<File> report;
-  ASSERT_EQ(host().files.Create("bbsdiag.txt", CreateMode::kTruncate, report), dos_error::kNone);
+  harness::LineFile report;
+  ASSERT_EQ(report.Create(host().files, "bbsdiag.txt"), dos_error::kNone);
   const ScopedFileSizeLimit limit(30);
-  EXPECT_EQ(report->WriteLine("Starting BBSDIAG program"), dos_error::kNone);
-  EXPECT_EQ(report->WriteLine("Uploaded by = |Lou Draper|"), dos_error::kDiskFull);
+  EXPECT_EQ(report.WriteLine("Starting BBSDIAG program"), dos_error::kNone);
+  EXPECT_EQ(report.WriteLine("Uploaded by = |Lou Draper|"), dos_error::kDiskFull);
   EXPECT_EQ(report->Close(), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "bbsdiag.txt"), "Starting BBSDIAG program\r\n");
 }

@@ -1,4 +1,5 @@
 #include "host/posix/posix_host_fixture.h"
+#include "dos/file_rules.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,7 +18,7 @@ namespace {
 /// the record ends with the text unless recordEnd says otherwise.
 DosError StoreText(File& file, std::uint64_t position, std::string_view text, std::string_view replaced,
                    std::uint64_t recordEnd = 0) {
-  return file.Store(position, reinterpret_cast<const std::uint8_t*>(text.data()),
+  return StoreBytes(file, position, reinterpret_cast<const std::uint8_t*>(text.data()),
                     reinterpret_cast<const std::uint8_t*>(replaced.data()), text.size(),
                     std::max(recordEnd, position + text.size()));
 }

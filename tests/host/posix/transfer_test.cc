@@ -1,4 +1,5 @@
 #include "host/posix/posix_host_fixture.h"
+#include "harness/line_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,7 +29,8 @@ TEST_F(SplitTransferTest, ReadsAndWritesAreContinued) {
 
   std::unique_ptr<File> text;
   ASSERT_EQ(fakeHost_.files.Create("lines.txt", CreateMode::kTruncate, text), dos_error::kNone);
-  EXPECT_EQ(text->WriteLine("a whole line"), dos_error::kNone);
+  std::size_t stored = 0;
+  EXPECT_EQ(text->WriteLine("a whole line", stored), dos_error::kNone);
   EXPECT_EQ(text->Close(), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "lines.txt"), "a whole line\r\n");
 
@@ -117,7 +119,8 @@ TEST_F(SplitTransferTest, WriteFailures) {
     calls_.writes = c.script;
     EXPECT_EQ(WriteText(*file, "xxxxxxxxxx"), c.expected);
     calls_.writes = c.script;
-    EXPECT_EQ(file->WriteLine("line"), c.expected);
+    std::size_t stored = 0;
+    EXPECT_EQ(file->WriteLine("line", stored), c.expected);
     calls_.writes = c.script;
     EXPECT_EQ(fakeHost_.console.Write("console text"), c.expected);
   }
@@ -126,9 +129,9 @@ TEST_F(SplitTransferTest, WriteFailures) {
 
 TEST_F(SplitTransferTest, AppendCutsTheMarkAcrossPieces) {
   WriteFileBytes(dir_ / "ra.log", "text\x1a\x1a");
-  std::unique_ptr<File> file;
-  ASSERT_EQ(fakeHost_.files.OpenAppend("ra.log", file), dos_error::kNone);
-  EXPECT_EQ(file->WriteLine("more"), dos_error::kNone);
+  harness::LineFile file;
+  ASSERT_EQ(file.OpenAppend(fakeHost_.files, "ra.log"), dos_error::kNone);
+  EXPECT_EQ(file.WriteLine("more"), dos_error::kNone);
   EXPECT_EQ(file->Close(), dos_error::kNone);
   EXPECT_EQ(ReadFileText(dir_ / "ra.log"), "textmore\r\n");
 }
@@ -148,17 +151,17 @@ TEST_F(SplitTransferTest, AFullDiskTakesBackThePartOfALine) {
       {{Step{SIZE_MAX, ENOSPC}}, dos_error::kDiskFull},  // nothing stored
   };
   for (const auto& c : cases) {
-    std::unique_ptr<File> report;
-    ASSERT_EQ(fakeHost_.files.Create("bbsdiag.txt", CreateMode::kTruncate, report), dos_error::kNone);
-    std::unique_ptr<File> appended;
-    ASSERT_EQ(fakeHost_.files.OpenAppend("ra.log", appended), dos_error::kNone);
-    for (File* file : {report.get(), appended.get()}) {
+    harness::LineFile report;
+    ASSERT_EQ(report.Create(fakeHost_.files, "bbsdiag.txt"), dos_error::kNone);
+    harness::LineFile appended;
+    ASSERT_EQ(appended.OpenAppend(fakeHost_.files, "ra.log"), dos_error::kNone);
+    for (harness::LineFile* file : {&report, &appended}) {
       EXPECT_EQ(file->WriteLine("Starting BBSDIAG program"), dos_error::kNone);
       calls_.writes = c.script;
       EXPECT_EQ(file->WriteLine("Uploaded by = |Lou Draper|"), c.expected);
       // The next line follows the last whole one.
       EXPECT_EQ(file->WriteLine("End of run"), dos_error::kNone);
-      EXPECT_EQ(file->Close(), dos_error::kNone);
+      EXPECT_EQ((*file)->Close(), dos_error::kNone);
     }
     EXPECT_EQ(ReadFileText(dir_ / "bbsdiag.txt"), "Starting BBSDIAG program\r\nEnd of run\r\n");
     EXPECT_EQ(ReadFileText(dir_ / "RA.LOG"), log + "Starting BBSDIAG program\r\nEnd of run\r\n");
@@ -185,15 +188,15 @@ TEST_F(SplitTransferTest, ALineCutShortStaysWhenAnotherWriterAppended) {
   };
   for (const auto& c : cases) {
     WriteFileBytes(dir_ / "RA.LOG", log);
-    std::unique_ptr<File> file;
-    ASSERT_EQ(fakeHost_.files.OpenAppend("ra.log", file), dos_error::kNone);
+    harness::LineFile file;
+    ASSERT_EQ(file.OpenAppend(fakeHost_.files, "ra.log"), dos_error::kNone);
     if (c.beforeTheWrite) {
       otherNodeAppends();
       calls_.writes = {Step{5}, Step{SIZE_MAX, ENOSPC}};
     } else {
       calls_.writes = {Step{5}, Step{SIZE_MAX, ENOSPC, otherNodeAppends}};
     }
-    EXPECT_EQ(file->WriteLine("> 05-Jan 09:07:03 RA01 Area empty?"), dos_error::kDiskFull);
+    EXPECT_EQ(file.WriteLine("> 05-Jan 09:07:03 RA01 Area empty?"), dos_error::kDiskFull);
     EXPECT_EQ(file->Close(), dos_error::kNone);
     EXPECT_EQ(ReadFileText(dir_ / "RA.LOG"), c.after);
   }

@@ -4,10 +4,58 @@
 
 #include <string>
 
+#include "dos/file_rules.h"
 #include "host/windows/open.h"
 
 namespace host::windows {
 namespace {
+
+/// The window under the rules of a store, as a file's only methods.
+class WindowFile : public File {
+ public:
+  WindowFile(MappedWindow& window, HANDLE handle) : window_(window), handle_(handle) {}
+
+  DosError StoreMapped(std::uint64_t position, const std::uint8_t* data, std::size_t size, std::uint64_t recordEnd,
+                       MappedStore& store) override {
+    window_.Store(handle_, position, data, size, recordEnd, store);
+    return dos_error::kNone;
+  }
+  void PutBack(std::uint64_t position, const std::uint8_t* data, std::size_t size, bool) override {
+    window_.PutBack(position, data, size);
+  }
+  DosError Seek(std::uint64_t) override { return dos_error::kAccessDenied; }
+  DosError Read(std::uint8_t*, std::size_t, std::size_t&) override { return dos_error::kAccessDenied; }
+  DosError ReadSome(std::uint8_t*, std::size_t, std::size_t&) override { return dos_error::kAccessDenied; }
+  DosError ReadAt(std::uint64_t, std::uint8_t*, std::size_t, std::size_t&) override {
+    return dos_error::kAccessDenied;
+  }
+  DosError Write(const std::uint8_t*, std::size_t) override { return dos_error::kAccessDenied; }
+  DosError WriteAt(std::uint64_t, const std::uint8_t*, std::size_t, std::size_t&) override {
+    return dos_error::kAccessDenied;
+  }
+  DosError AtEnd(bool&) override { return dos_error::kAccessDenied; }
+  DosError Length(std::optional<std::uint64_t>&) override { return dos_error::kAccessDenied; }
+  DosError Truncate(std::uint64_t) override { return dos_error::kAccessDenied; }
+  DosError ReadLine(std::size_t, TextLine&) override { return dos_error::kAccessDenied; }
+  DosError WriteLine(std::string_view, std::size_t&) override { return dos_error::kAccessDenied; }
+  DosError Close() override { return dos_error::kNone; }
+
+ private:
+  MappedWindow& window_;
+  HANDLE handle_;
+};
+
+/// Stores through the window, as the rules of a store do; false when the
+/// file has no view, so that nothing was stored.
+bool StoreThrough(MappedWindow& window, HANDLE handle, std::uint64_t position, const std::uint8_t* data,
+                  const std::uint8_t* replaced, std::size_t size, std::uint64_t recordEnd, DosError& error) {
+  WindowFile file(window, handle);
+  error = StoreBytes(file, position, data, replaced, size, recordEnd);
+  // A file without a view falls to the plain write, which this file refuses.
+  if (error != dos_error::kAccessDenied) return true;
+  error = dos_error::kNone;
+  return false;
+}
 
 /// A file in the temporary folder, with our handle and another node's.
 class MappedWindowTest : public testing::Test {
@@ -38,9 +86,9 @@ class MappedWindowTest : public testing::Test {
     const std::string replaced(bytes.size(), '?');
     DosError error = -1;
     const bool stored =
-        window_.Store(ours_, position, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                      reinterpret_cast<const std::uint8_t*>(replaced.data()), bytes.size(), position + bytes.size(),
-                      error);
+        StoreThrough(window_, ours_, position, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                     reinterpret_cast<const std::uint8_t*>(replaced.data()), bytes.size(), position + bytes.size(),
+                     error);
     EXPECT_EQ(error, dos_error::kNone);
     return stored;
   }
@@ -148,7 +196,7 @@ TEST_F(MappedWindowTest, AStoreIntoPagesThatLostTheirFileIsTakenBack) {
   const std::string replaced = "PQRS";
   for (const std::uint64_t position : {std::uint64_t{3 * kPage - 2}, std::uint64_t{150'000}}) {
     DosError error = -1;
-    EXPECT_TRUE(window_.Store(ours_, position, reinterpret_cast<const std::uint8_t*>(record.data()),
+    EXPECT_TRUE(StoreThrough(window_, ours_, position, reinterpret_cast<const std::uint8_t*>(record.data()),
                               reinterpret_cast<const std::uint8_t*>(replaced.data()), record.size(),
                               position + record.size(), error));
     EXPECT_EQ(error, dos_error::kNone) << position;
@@ -190,7 +238,7 @@ TEST(MappedWindow, ADeviceHasNoView) {
   MappedWindow window;
   const std::uint8_t byte = 'x';
   DosError error = -1;
-  EXPECT_FALSE(window.Store(device, 0, &byte, &byte, 1, 1, error));
+  EXPECT_FALSE(StoreThrough(window, device, 0, &byte, &byte, 1, 1, error));
   CloseHandle(device);
 }
 

@@ -12,8 +12,10 @@
 
 #include "boardgen/boardgen.h"
 #include "diag/report.h"
+#include "dos/file_rules.h"
 #include "doubles/captured_console.h"
 #include "doubles/fixed_process.h"
+#include "harness/line_file.h"
 
 namespace host::windows {
 namespace {
@@ -160,8 +162,9 @@ class WindowsFileSystemTest : public testing::Test {
 TEST_F(WindowsFileSystemTest, LinesWrittenAndReadBack) {
   std::unique_ptr<File> file;
   ASSERT_EQ(files_->Create("LOG.TXT", CreateMode::kTruncate, file), 0);
-  EXPECT_EQ(file->WriteLine("one"), 0);
-  EXPECT_EQ(file->WriteLine("two"), 0);
+  std::size_t stored = 0;
+  EXPECT_EQ(file->WriteLine("one", stored), 0);
+  EXPECT_EQ(file->WriteLine("two", stored), 0);
   EXPECT_EQ(file->Close(), 0);
   EXPECT_EQ(file->Close(), dos_error::kFileNotOpen);
   EXPECT_EQ(Contents("c:\\ra\\log.txt"), "one\r\ntwo\r\n");
@@ -180,10 +183,11 @@ TEST_F(WindowsFileSystemTest, LinesWrittenAndReadBack) {
 
 TEST_F(WindowsFileSystemTest, AppendCutsAtTheEndOfFileMark) {
   Make("C:\\RA\\LOG.TXT", "a\r\n\x1A\x1A");
-  std::unique_ptr<File> file;
-  ASSERT_EQ(files_->OpenAppend("C:\\RA\\LOG.TXT", file), 0);
-  EXPECT_EQ(file->WriteLine("b"), 0);
-  file.reset();
+  {
+    harness::LineFile file;
+    ASSERT_EQ(file.OpenAppend(*files_, "C:\\RA\\LOG.TXT"), 0);
+    EXPECT_EQ(file.WriteLine("b"), 0);
+  }
   EXPECT_EQ(Contents("C:\\RA\\LOG.TXT"), "a\r\nb\r\n");
 }
 
@@ -193,13 +197,13 @@ TEST_F(WindowsFileSystemTest, StoresNeverGrowTheFile) {
   ASSERT_EQ(files_->OpenReadWrite("FDB1.HDR", file), 0);
   const std::uint8_t changed[] = {'X', 'Y'};
   const std::uint8_t before[] = {'b', 'c'};
-  EXPECT_EQ(file->Store(1, changed, before, 2, 3), 0);
+  EXPECT_EQ(StoreBytes(*file, 1, changed, before, 2, 3), 0);
   // A record that the file does not hold whole gets nothing.
-  EXPECT_EQ(file->Store(2, changed, before, 2, 5), 0);
-  EXPECT_EQ(file->Store(9, changed, before, 2, 11), 0);
+  EXPECT_EQ(StoreBytes(*file, 2, changed, before, 2, 5), 0);
+  EXPECT_EQ(StoreBytes(*file, 9, changed, before, 2, 11), 0);
   // Nor by a plain write.
-  EXPECT_EQ(file->StoreByWrite(3, changed, before, 1, 5), 0);
-  EXPECT_EQ(file->StoreByWrite(3, changed, before, 1, 4), 0);
+  EXPECT_EQ(StoreBytesByWrite(*file, 3, changed, before, 1, 5), 0);
+  EXPECT_EQ(StoreBytesByWrite(*file, 3, changed, before, 1, 4), 0);
   file.reset();
   EXPECT_EQ(Contents("FDB1.HDR"), "aXYX");
 }
@@ -291,10 +295,10 @@ TEST_F(WindowsFileSystemTest, AFullDiskTakesBackThePartOfALineUnlessAnotherNodeA
     Make("LOG.TXT", log);
     WatchingCalls calls(InRa(L"LOG.TXT"));
     WindowsFileSystem files(Drives(), calls);
-    std::unique_ptr<File> file;
-    ASSERT_EQ(files.OpenAppend("LOG.TXT", file), 0);
+    harness::LineFile file;
+    ASSERT_EQ(file.OpenAppend(files, "LOG.TXT"), 0);
     calls.writes = {{c.beforeThePart, 5}, {c.beforeTheFailure, MAXDWORD, true}};
-    EXPECT_EQ(file->WriteLine("> 05-Jan 09:07:03 RA01 Area empty?"), dos_error::kDiskFull);
+    EXPECT_EQ(file.WriteLine("> 05-Jan 09:07:03 RA01 Area empty?"), dos_error::kDiskFull);
     EXPECT_EQ(file->Close(), 0);
     EXPECT_EQ(Contents("LOG.TXT"), c.after);
   }
@@ -363,7 +367,8 @@ TEST_F(WindowsFileSystemTest, ADosPathOf255CharactersOnADeepMapping) {
   EXPECT_EQ(Contents(dosPath), "a\r\n");
   std::unique_ptr<File> file;
   ASSERT_EQ(files_->OpenAppend(dosPath, file), 0);
-  ASSERT_EQ(file->WriteLine("b"), 0);
+  std::size_t stored = 0;
+  ASSERT_EQ(file->WriteLine("b", stored), 0);
   ASSERT_EQ(file->Close(), 0);
   EXPECT_EQ(Contents(dosPath), "a\r\nb\r\n");
 }
