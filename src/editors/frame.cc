@@ -74,7 +74,9 @@ class AreaRecordsAhead {
 
   bool Eof() {
     // A record of the block ahead shows that the file goes on; past it, the
-    // file is asked.
+    // file is asked. After an area, the block is read afresh from here: the
+    // record is there when the read brings it whole.
+    if (Holds(next_) && stale_) Fetch(next_);
     if (Holds(next_)) return false;
     file_.Seek(next_, OnFailure::kStop);
     return file_.Eof(OnFailure::kStop);
@@ -82,7 +84,7 @@ class AreaRecordsAhead {
 
   void Read(radata::FileAreaRecord& record) {
     // A block that starts here and holds it not whole is not read again.
-    if (!Holds(next_) && blockFirst_ != next_) Fetch(next_);
+    if ((!Holds(next_) && blockFirst_ != next_) || stale_) Fetch(next_);
     if (Holds(next_)) {
       record = block_[next_ - blockFirst_];
     } else {
@@ -113,12 +115,13 @@ class AreaRecordsAhead {
     blockFirst_ = index;
     whole_ = failed ? 0 : static_cast<std::uint32_t>(got / radata::FileAreaRecord::kSize);
     fetchRecords_ = kBlockRecords;
+    stale_ = false;
   }
 
-  /// Drops what was read ahead.
+  /// What was read ahead may be old by now: it still tells that the file
+  /// went on, but its records are read again before they are used.
   void Forget() {
-    blockFirst_ = kNoBlock;
-    whole_ = 0;
+    stale_ = true;
     fetchRecords_ = kAfterAreaRecords;
   }
 
@@ -131,6 +134,8 @@ class AreaRecordsAhead {
   std::uint32_t whole_ = 0;
   /// How many records the next block read asks for.
   std::size_t fetchRecords_ = kBlockRecords;
+  /// An area was processed since the block was read.
+  bool stale_ = false;
   std::uint32_t next_ = 0;
 };
 
