@@ -25,6 +25,16 @@ constexpr std::string_view kMustSelect = "Must select the area(s) to be blanked"
 struct BlankList {
   std::array<Text<>, kMostNames> BlankNames;
   std::size_t BlankNameCount = 0;
+  /// True at the length of a name to blank, derived from the names as they
+  /// stand when an area is processed: a record whose uploader has none of
+  /// these lengths matches no name and is passed by one test.
+  std::array<bool, 256> NameLengths{};
+
+  /// Derives NameLengths from the names now in force.
+  void Settle() {
+    NameLengths.fill(false);
+    for (std::size_t i = 0; i < BlankNameCount; ++i) NameLengths[BlankNames[i].size()] = true;
+  }
 };
 
 void WriteOptionList(EditorRun& run) {
@@ -65,6 +75,7 @@ std::string BlankingNamesText(const BlankList& list) {
 /// True when the rule changed a byte of the record.
 bool BlankRule(const BlankList& list, radata::FileHeaderRecord& record) {
   if (list.BlankNameCount == 0) return record.BlankUploader();
+  if (!list.NameLengths[record.UploaderLength()]) return false;
   bool changed = false;
   for (std::size_t i = 0; i < list.BlankNameCount; ++i) {
     if (record.UploaderIs(list.BlankNames[i].str()) && record.BlankUploader()) changed = true;
@@ -125,6 +136,7 @@ void Blank(EditorRun& run) {
       if (area != 0) {
         NoAreaChosen = false;
         run.AllAreas = false;
+        list.Settle();
         ProcessArea(run, editor, area);
       }
     }
@@ -135,6 +147,7 @@ void Blank(EditorRun& run) {
     if (!run.DryRun) Confirm(run);
     // The walk's status takes the row below, over the first question line.
     ++run.StatusRow;
+    list.Settle();
     WalkAllAreas(run, editor);
   } else if (NoAreaChosen) {
     run.runtime.console().WriteLine();
