@@ -14,6 +14,8 @@
 #include "fuzz_check.h"
 #include "fuzz_scratch.h"
 #include "dos/dos_path.h"
+#include "host/posix/name_index.h"
+#include "host/posix/paths.h"
 
 namespace {
 
