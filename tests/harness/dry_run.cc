@@ -63,4 +63,15 @@ void AgeFiles(const std::string& dir) {
   }
 }
 
+RunResult DryRunThatWritesNothing(const BoardDir& board, const Tree& before, const std::function<RunResult()>& run) {
+  AgeFiles(board.Root());
+  const ModificationTimes times = FileTimes(board.Root());
+  const RunResult dry = run();
+  EXPECT_EQ(dry.err, "");
+  EXPECT_EQ(dry.exitCode, 0);
+  EXPECT_TRUE(TreesEqual(before, board.Snapshot()));
+  EXPECT_EQ(FileTimes(board.Root()), times);
+  return dry;
+}
+
 }  // namespace harness

@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "harness/board.h"
 #include "harness/file_tree.h"
+#include "harness/run_program.h"
 
 namespace harness {
 
@@ -40,5 +42,11 @@ ModificationTimes FileTimes(const std::string& dir);
 /// Sets every file below dir to one time well in the past, so that any
 /// write shows.
 void AgeFiles(const std::string& dir);
+
+/// Runs a dry run on board, its files aged first so that any write shows,
+/// and checks that it ended with 0, said nothing on the standard error and
+/// left every byte (before: the tree as it was) and every modification time
+/// as they were. Returns the run, for its listing.
+RunResult DryRunThatWritesNothing(const BoardDir& board, const Tree& before, const std::function<RunResult()>& run);
 
 }  // namespace harness

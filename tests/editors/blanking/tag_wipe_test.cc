@@ -324,18 +324,14 @@ TEST(TagWipeDryRun, ListsPassByPassWithoutAskingAndWritesNothing) {
   const std::vector<std::string> args{"/U:Allan", "/A:3", "/A:3", "/ALL"};
   std::vector<std::string> dryArgs = args;
   dryArgs.insert(dryArgs.begin() + 2, "--dry-run");
-  harness::AgeFiles(board.Root());
-  const harness::ModificationTimes times = harness::FileTimes(board.Root());
-  const harness::RunResult dry = harness::RunProgram(TAG_WIPE_EXE, dryArgs, board.Environment(), board.WorkDir(), "");
+  const harness::RunResult dry = harness::DryRunThatWritesNothing(board, board.Before(), [&] {
+    return harness::RunProgram(TAG_WIPE_EXE, dryArgs, board.Environment(), board.WorkDir(), "");
+  });
   EXPECT_EQ(dry.out, kBanner + Status(3, " Allan.") + "\n" + Listed(3, 6, "Allan") + Status(3, " Allan.") + "\n" +
                          Listed(3, 6, "Allan") + Status(1, " Allan.") + "\n" + Listed(1, 1, "Allan") +
                          Status(3, " Allan.") + "\n" + Listed(3, 6, "Allan") + Status(4, " Allan.") + "\n" +
                          Status(5, " Allan.") + "\n" + Listed(5, 0, "Allan") +
                          "Dry run: 5 records in 3 areas would change; nothing was written.\n");
-  EXPECT_EQ(dry.err, "");
-  EXPECT_EQ(dry.exitCode, 0);
-  EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
-  EXPECT_EQ(harness::FileTimes(board.Root()), times);
 
   const harness::RunResult real = harness::RunProgram(TAG_WIPE_EXE, args, board.Environment(), board.WorkDir(), "y");
   EXPECT_EQ(real.exitCode, 0);
@@ -365,13 +361,9 @@ TEST(TagWipeDryRun, ListsWhatTheRealRunThenChangesAndWritesNothing) {
     dryArgs.insert(dryArgs.begin() + static_cast<std::ptrdiff_t>(c.dryRunAt), "--dry-run");
     SCOPED_TRACE(::testing::PrintToString(dryArgs));
     Board board;
-    harness::AgeFiles(board.Root());
-    const harness::ModificationTimes times = harness::FileTimes(board.Root());
-    const harness::RunResult dry = harness::RunProgram(TAG_WIPE_EXE, dryArgs, board.Environment(), board.WorkDir(), "");
-    EXPECT_EQ(dry.err, "");
-    EXPECT_EQ(dry.exitCode, 0);
-    EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
-    EXPECT_EQ(harness::FileTimes(board.Root()), times);
+    const harness::RunResult dry = harness::DryRunThatWritesNothing(board, board.Before(), [&] {
+      return harness::RunProgram(TAG_WIPE_EXE, dryArgs, board.Environment(), board.WorkDir(), "");
+    });
     const std::vector<harness::ListedChange> listed = harness::ListedChanges(dry.out);
     EXPECT_EQ(listed.size(), c.listed);
 

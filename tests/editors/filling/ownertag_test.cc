@@ -554,13 +554,8 @@ TEST(OwnertagDryRun, ListsWhatTheRealRunThenChangesAndWritesNothing) {
     dryArgs.insert(dryArgs.begin() + static_cast<std::ptrdiff_t>(c.dryRunAt), "--dry-run");
     SCOPED_TRACE(::testing::PrintToString(dryArgs));
     Board board;
-    harness::AgeFiles(board.Root());
-    const harness::ModificationTimes times = harness::FileTimes(board.Root());
-    const harness::RunResult dry = RunOwnertag(board, dryArgs, board.Environment());
-    EXPECT_EQ(dry.err, "");
-    EXPECT_EQ(dry.exitCode, 0);
-    EXPECT_TRUE(harness::TreesEqual(board.Before(), board.Snapshot()));
-    EXPECT_EQ(harness::FileTimes(board.Root()), times);
+    const harness::RunResult dry = harness::DryRunThatWritesNothing(
+        board, board.Before(), [&] { return RunOwnertag(board, dryArgs, board.Environment()); });
     const std::vector<harness::ListedChange> listed = harness::ListedChanges(dry.out);
     EXPECT_EQ(listed.size(), c.listed);
 
